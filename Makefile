@@ -1,0 +1,34 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+PRESET_RUN ?= release
+ARGS ?=
+
+.PHONY: run test deps build-run build-test bench format clean
+
+deps:
+	@bash scripts/install-deps
+
+build-run: deps
+	cmake --preset $(PRESET_RUN) >/dev/null
+	cmake --build --preset $(PRESET_RUN) -j $(JOBS)
+
+run: build-run
+	./build/$(PRESET_RUN)/app/curvekick $(ARGS)
+
+build-test: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+test: build-test
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bash scripts/run-benchmarks build/release
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build
