@@ -2,7 +2,7 @@
 # named <prefix>_<folder>. Sources are globbed, so adding a file needs no edit here.
 function(ck_module prefix dir)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
   set(target ${prefix}_${dir})
   if(srcs)
     add_library(${target} STATIC ${srcs})

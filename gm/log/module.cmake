@@ -1,0 +1,1 @@
+ck_module(velgm log DEPS platform_log)

@@ -1,0 +1,1 @@
+ck_module(velgm routines DEPS velgm_log platform_core platform_routine)

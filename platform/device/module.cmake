@@ -1,0 +1,1 @@
+ck_module(platform device DEPS platform_log OpenSSL::Crypto)

@@ -1,0 +1,1 @@
+ck_module(platform log DEPS Threads::Threads)

@@ -1,0 +1,1 @@
+ck_module(platform physics DEPS platform_core ck_bullet)

@@ -1,0 +1,1 @@
+ck_module(platform prefs DEPS platform_log SQLite::SQLite3)

@@ -1,0 +1,1 @@
+ck_module(platform routine DEPS platform_time platform_log)

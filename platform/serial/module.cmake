@@ -1,0 +1,1 @@
+ck_module(platform serial DEPS nlohmann_json::nlohmann_json)

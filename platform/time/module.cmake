@@ -1,0 +1,1 @@
+ck_module(platform time DEPS platform_log)

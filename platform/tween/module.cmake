@@ -1,0 +1,1 @@
+ck_module(platform tween DEPS platform_core)
