@@ -1,1 +1,1 @@
-ck_module(velgm routines DEPS velgm_log platform_core platform_routine)
+ck_module(velgm routines DEPS velgm_log platform_core platform_routine platform_time)
