@@ -1,0 +1,308 @@
+// Scene and template files: the loader builds a whole file into staged objects (not yet in the
+// scene, no life cycle), resolves its references, and only then hands the objects to the scene, where
+// they awake in file order. Any error discards the staged objects without a single notification, so a
+// bad file changes nothing.
+#include "platform/core/SceneManager.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/ComponentAccess.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/log/Log.h"
+
+namespace platform {
+
+namespace {
+
+using detail::ComponentAccess;
+using nlohmann::json;
+
+#ifdef CK_CONTENT_DIR
+const char* const kDefaultContentRoot = CK_CONTENT_DIR;
+#else
+const char* const kDefaultContentRoot = "content";
+#endif
+
+struct SceneState {
+  std::filesystem::path contentRoot = kDefaultContentRoot;
+  std::string activeScene;
+};
+
+SceneState& State() {
+  static SceneState state;
+  return state;
+}
+
+// Builds the objects of one file. The first error is kept and ends the build.
+class FileBuilder {
+ public:
+  explicit FileBuilder(std::filesystem::path file) : _file(std::move(file)) {}
+
+  bool Build() {
+    json document;
+    if (!Parse(document)) return false;
+    if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
+      return Fail("", "", "", "expected an object with an \"objects\" array");
+    }
+    for (const auto& [key, value] : document.items()) {
+      if (key != "objects") return Fail("", "", key, "unknown field");
+    }
+    const json& objects = document["objects"];
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (!BuildObject(objects[i], nullptr, "objects[" + std::to_string(i) + "]")) return false;
+    }
+    return ResolveReferences();
+  }
+
+  std::vector<std::unique_ptr<GameObject>> TakeObjects() { return std::move(_staged); }
+  GameObject* FirstRoot() const { return _staged.empty() ? nullptr : _staged.front().get(); }
+  const std::string& Error() const { return _error; }
+
+ private:
+  bool Parse(json& document) {
+    std::ifstream in(_file, std::ios::binary);
+    if (!in) return Fail("", "", "", "file not found or unreadable");
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      document = json::parse(text.str());
+    } catch (const json::exception& error) {
+      return Fail("", "", "", std::string("bad JSON: ") + error.what());
+    }
+    return true;
+  }
+
+  static std::string Label(const json& object, const std::string& fallback) {
+    if (object.is_object()) {
+      if (object.contains("id") && object["id"].is_string()) return object["id"].get<std::string>();
+      if (object.contains("name") && object["name"].is_string()) return object["name"].get<std::string>();
+    }
+    return fallback;
+  }
+
+  bool BuildObject(const json& description, GameObject* parent, const std::string& where) {
+    std::string label = Label(description, where);
+    if (!description.is_object()) return Fail(label, "", "", "expected an object");
+
+    std::string name = label;
+    LoadContext scratch;
+    if (description.contains("name") &&
+        !FieldCodec<std::string>::Read(description["name"], name, scratch, _reason)) {
+      return Fail(label, "", "name", _reason);
+    }
+    auto owned = ComponentAccess::NewStagedObject(name);
+    GameObject& object = *owned;
+    _staged.push_back(std::move(owned));
+    if (parent) ComponentAccess::StageChild(*parent, object);
+
+    for (const auto& [key, value] : description.items()) {
+      if (!ReadObjectField(object, label, key, value)) return false;
+    }
+    if (description.contains("id") && !RegisterId(description["id"], object, label, "", "id")) return false;
+    if (description.contains("components")) {
+      const json& components = description["components"];
+      if (!components.is_array()) return Fail(label, "", "components", "expected an array");
+      for (const auto& component : components) {
+        if (!BuildComponent(object, label, component)) return false;
+      }
+    }
+    if (description.contains("children")) {
+      const json& children = description["children"];
+      if (!children.is_array()) return Fail(label, "", "children", "expected an array");
+      for (size_t i = 0; i < children.size(); ++i) {
+        if (!BuildObject(children[i], &object, label + ".children[" + std::to_string(i) + "]")) return false;
+      }
+    }
+    return true;
+  }
+
+  bool ReadObjectField(GameObject& object, const std::string& label, const std::string& key,
+                       const json& value) {
+    LoadContext scratch;
+    Transform& transform = object.GetTransform();
+    if (key == "id" || key == "name" || key == "components" || key == "children") return true;
+    if (key == "tag") {
+      std::string tag;
+      if (!FieldCodec<std::string>::Read(value, tag, scratch, _reason)) return Fail(label, "", key, _reason);
+      object.SetTag(std::move(tag));
+    } else if (key == "layer") {
+      int layer = -1;
+      if (value.is_string()) {
+        layer = Layers::NameToLayer(value.get<std::string>());
+      } else if (value.is_number_integer()) {
+        layer = value.get<int>();
+      }
+      if (layer < 0 || layer >= Layers::kCount) return Fail(label, "", key, "unknown layer " + value.dump());
+      object.SetLayer(layer);
+    } else if (key == "active") {
+      bool active = true;
+      if (!FieldCodec<bool>::Read(value, active, scratch, _reason)) return Fail(label, "", key, _reason);
+      object.SetActive(active);
+    } else if (key == "position") {
+      Vec3 position;
+      if (!FieldCodec<Vec3>::Read(value, position, scratch, _reason)) return Fail(label, "", key, _reason);
+      transform.SetLocalPosition(position);
+    } else if (key == "rotation") {
+      Quat rotation;
+      if (!FieldCodec<Quat>::Read(value, rotation, scratch, _reason)) return Fail(label, "", key, _reason);
+      transform.SetLocalRotation(rotation);
+    } else if (key == "scale") {
+      Vec3 scale;
+      if (!FieldCodec<Vec3>::Read(value, scale, scratch, _reason)) return Fail(label, "", key, _reason);
+      transform.SetLocalScale(scale);
+    } else {
+      return Fail(label, "", key, "unknown field");
+    }
+    return true;
+  }
+
+  bool BuildComponent(GameObject& object, const std::string& label, const json& description) {
+    if (!description.is_object())
+      return Fail(label, "", "components", "expected an object for each component");
+    if (!description.contains("type") || !description["type"].is_string()) {
+      return Fail(label, "", "components", "a component without a \"type\"");
+    }
+    std::string typeName = description["type"].get<std::string>();
+    const ComponentRegistry::Type* type = ComponentRegistry::Find(typeName);
+    if (!type) return Fail(label, typeName, "type", "unknown component type");
+
+    auto owned = type->create();
+    Component& component = *owned;
+    ComponentAccess::StageComponent(object, std::move(owned));
+    for (const auto& [key, value] : description.items()) {
+      if (key == "type" || key == "id" || key == "fields") continue;
+      if (key == "enabled") {
+        bool enabled = true;
+        if (!FieldCodec<bool>::Read(value, enabled, _context, _reason))
+          return Fail(label, typeName, key, _reason);
+        component.SetEnabled(enabled);
+        continue;
+      }
+      return Fail(label, typeName, key, "unknown field");
+    }
+    if (description.contains("id") && !RegisterId(description["id"], component, label, typeName, "id"))
+      return false;
+    if (description.contains("fields")) {
+      _context.SetOwner(label, typeName);
+      std::string failedField;
+      if (!type->readFields(component, description["fields"], _context, _reason, failedField)) {
+        return Fail(label, typeName, failedField.empty() ? "fields" : failedField, _reason);
+      }
+    }
+    return true;
+  }
+
+  bool RegisterId(const json& id, Object& target, const std::string& label, const std::string& component,
+                  const std::string& field) {
+    if (!id.is_string() || id.get<std::string>().empty())
+      return Fail(label, component, field, "expected a non-empty string");
+    auto [at, inserted] = _ids.emplace(id.get<std::string>(), &target);
+    if (!inserted) return Fail(label, component, field, "duplicate id \"" + id.get<std::string>() + "\"");
+    return true;
+  }
+
+  bool ResolveReferences() {
+    for (auto& pending : _context.PendingReferences()) {
+      auto found = _ids.find(pending.id);
+      if (found == _ids.end()) {
+        return Fail(pending.object, pending.component, pending.field, "unknown id \"" + pending.id + "\"");
+      }
+      std::string wrongType;
+      if (!pending.assign(*found->second, wrongType)) {
+        return Fail(pending.object, pending.component, pending.field,
+                    "id \"" + pending.id + "\" " + wrongType);
+      }
+    }
+    return true;
+  }
+
+  bool Fail(const std::string& object, const std::string& component, const std::string& field,
+            const std::string& reason) {
+    std::string message = "Cannot load \"" + _file.string() + "\"";
+    if (!object.empty()) message += ": object \"" + object + "\"";
+    if (!component.empty()) message += ", component \"" + component + "\"";
+    if (!field.empty()) message += ", field \"" + field + "\"";
+    message += ": " + reason;
+    _error = std::move(message);
+    return false;
+  }
+
+  std::filesystem::path _file;
+  LoadContext _context;
+  std::map<std::string, Object*> _ids;
+  std::vector<std::unique_ptr<GameObject>> _staged;  // parents before children
+  std::string _reason;
+  std::string _error;
+};
+
+std::filesystem::path ContentFile(std::string_view relative) {
+  return State().contentRoot / (std::string(relative) + ".json");
+}
+
+}  // namespace
+
+void SceneManager::SetContentRoot(std::filesystem::path root) {
+  State().contentRoot = std::move(root);
+}
+
+const std::filesystem::path& SceneManager::ContentRoot() {
+  return State().contentRoot;
+}
+
+bool SceneManager::LoadScene(std::string_view name) {
+  FileBuilder builder(ContentFile("scenes/" + std::string(name)));
+  if (!builder.Build()) {
+    Log::Error(builder.Error());
+    return false;
+  }
+  std::vector<GameObject*> leaving;
+  for (GameObject* object : detail::TheWorld().objects) {
+    if (object->IsAlive() && !object->GetTransform().Parent() && !object->IsPersistent())
+      leaving.push_back(object);
+  }
+  for (GameObject* object : leaving) Destroy(*object);
+  State().activeScene = std::string(name);
+  ComponentAccess::Commit(builder.TakeObjects(), nullptr);
+  return true;
+}
+
+bool SceneManager::ReloadScene() {
+  if (State().activeScene.empty()) {
+    Log::Error("Cannot reload the scene: no scene has been loaded");
+    return false;
+  }
+  std::string name = State().activeScene;
+  return LoadScene(name);
+}
+
+const std::string& SceneManager::ActiveSceneName() {
+  return State().activeScene;
+}
+
+void SceneManager::Reset() {
+  State().activeScene.clear();
+  State().contentRoot = kDefaultContentRoot;
+}
+
+GameObject* Instantiate(std::string_view resourcePath, Transform* parent) {
+  if (parent && (!parent->GetGameObject().IsAlive() || parent->GetGameObject().DestroyBegun())) {
+    Log::Error("Cannot instantiate \"" + std::string(resourcePath) + "\" under a destroyed object");
+    return nullptr;
+  }
+  FileBuilder builder(ContentFile(resourcePath));
+  if (!builder.Build()) {
+    Log::Error(builder.Error());
+    return nullptr;
+  }
+  GameObject* first = builder.FirstRoot();
+  ComponentAccess::Commit(builder.TakeObjects(), parent);
+  return first;
+}
+
+}  // namespace platform
