@@ -1,13 +1,7 @@
-#include <cstdio>
-#include <cstring>
+#include <iostream>
+
+#include "app/Application.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("curvekick %s\n", CK_VERSION);
-      return 0;
-    }
-  }
-  std::printf("curvekick %s\n", CK_VERSION);
-  return 0;
+  return curvekick::Application::Main(argc, argv, std::cout, std::cerr);
 }

@@ -1,1 +1,1 @@
-ck_module(platform net DEPS platform_routine platform_log CURL::libcurl)
+ck_module(platform net DEPS platform_core platform_routine platform_log CURL::libcurl)

@@ -1,1 +1,1 @@
-ck_module(platform tween DEPS platform_core)
+ck_module(platform tween DEPS platform_core platform_time platform_log)

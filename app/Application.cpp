@@ -1,0 +1,125 @@
+#include "app/Application.h"
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "app/FrameHost.h"
+#include "app/MainLoop.h"
+#include "app/QuitSignals.h"
+#include "gm/log/VelLog.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneManager.h"
+#include "platform/device/Device.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/DataDirectory.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Time.h"
+
+namespace curvekick {
+namespace {
+
+// The data directory holds the player's save and device id: owner-only, as the base-directory
+// convention asks for directories it creates.
+bool PrepareDataDirectory(const std::filesystem::path& directory, std::ostream& err) {
+  std::error_code error;
+  const bool created = std::filesystem::create_directories(directory, error);
+  if (error) {
+    err << "curvekick: cannot create the data directory " << directory.string() << ": " << error.message()
+        << "\n";
+    return false;
+  }
+  if (created) std::filesystem::permissions(directory, std::filesystem::perms::owner_all, error);
+  if (!std::filesystem::is_directory(directory, error)) {
+    err << "curvekick: the data directory " << directory.string() << " is not a directory\n";
+    return false;
+  }
+  return true;
+}
+
+// A missing first scene is expected while the game's content is being made; a broken one is not.
+bool LoadFirstScene() {
+  const auto file =
+      platform::SceneManager::ContentRoot() / "scenes" / (std::string(Application::kFirstScene) + ".json");
+  if (!std::filesystem::exists(file)) {
+    platform::Log::Warning("No scene to load: " + file.string() + " does not exist; running an empty scene");
+    return true;
+  }
+  return platform::SceneManager::LoadScene(Application::kFirstScene);
+}
+
+// The one place that picks how frames are shown; a window host slots in here.
+std::unique_ptr<FrameHost> CreateFrameHost(const AppOptions& options) {
+  if (!options.headless) platform::Log::Warning("This build has no window yet: running headless");
+  return std::make_unique<HeadlessHost>();
+}
+
+}  // namespace
+
+void Application::ApplyLogLevel(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug:
+    case LogLevel::Info:
+      platform::Log::SetMinimumChannel(platform::LogChannel::Info);
+      break;
+    case LogLevel::Warning:
+      platform::Log::SetMinimumChannel(platform::LogChannel::Warning);
+      break;
+    case LogLevel::Error:
+      platform::Log::SetMinimumChannel(platform::LogChannel::Error);
+      break;
+  }
+  ZintarLog::VelLog::IsDebugModeOn = level == LogLevel::Debug;
+}
+
+int Application::Run(const AppOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.showHelp) {
+    out << AppOptionsParser::UsageText();
+    return 0;
+  }
+  if (options.showVersion) {
+    out << "curvekick " << CK_VERSION << "\n";
+    return 0;
+  }
+  ApplyLogLevel(options.logLevel);
+  QuitSignals::Install();  // early, so an interrupt during start-up still ends the run in order
+
+  const std::filesystem::path dataDirectory = platform::DataDirectory::Resolve(options.dataDirectory);
+  if (!PrepareDataDirectory(dataDirectory, err)) return kStartupFailureExitCode;
+  platform::Device::SetDataDirectory(dataDirectory);
+  platform::Preferences::OpenInDirectory(dataDirectory);
+
+  auto clock = std::make_shared<platform::SystemClock>();
+  platform::Engine::SetClock(clock);
+  std::unique_ptr<FrameHost> host = CreateFrameHost(options);
+  // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
+  if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
+  if (!LoadFirstScene()) {
+    err << "curvekick: the scene " << kFirstScene << " could not be loaded (see the log)\n";
+    platform::Engine::Shutdown();
+    return kStartupFailureExitCode;
+  }
+
+  platform::Log::Info("curvekick is running (data in " + dataDirectory.string() + "); interrupt to quit");
+  MainLoop loop(*host, *clock);
+  loop.Run(options.frames, &QuitSignals::Requested);
+
+  platform::Engine::RaiseQuit();
+  platform::Engine::Shutdown();
+  platform::Log::Info("curvekick stopped after " + std::to_string(loop.FramesRun()) + " frames");
+  return 0;
+}
+
+int Application::Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  auto parsed = AppOptionsParser::Parse(argc, argv);
+  if (auto* error = std::get_if<AppOptionsError>(&parsed)) {
+    err << "curvekick: " << error->message << "\nTry 'curvekick --help' for more information.\n";
+    return AppOptionsParser::kUsageErrorExitCode;
+  }
+  return Run(std::get<AppOptions>(parsed), out, err);
+}
+
+}  // namespace curvekick

@@ -1,0 +1,27 @@
+// One run of curvekick from parsed options: data directory, preference store, device facts, clock,
+// the first scene, the main loop, and an orderly end (quit notifications, then shutdown), whether the
+// run ends by a signal, a closed window or the --frames budget.
+#pragma once
+
+#include <iosfwd>
+
+#include "app/AppOptions.h"
+
+namespace curvekick {
+
+class Application {
+ public:
+  static constexpr int kStartupFailureExitCode = 1;
+  static constexpr const char* kFirstScene = "SampleScene";
+  static constexpr int kHeadlessFrameRate = 60;
+
+  // Returns the process exit code. Help and version go to `out`, start-up failures to `err`.
+  static int Run(const AppOptions& options, std::ostream& out, std::ostream& err);
+
+  // Parses the command line and runs; a bad command line is reported on `err` with exit code 2.
+  static int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+  static void ApplyLogLevel(LogLevel level);
+};
+
+}  // namespace curvekick

@@ -1,0 +1,178 @@
+#include "platform/net/HttpClient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/net/HttpFrameHook.h"
+#include "platform/net/HttpNetworkThread.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kAbortedText = "Request aborted";
+
+struct ClientState {
+  // libcurl's global set-up comes first, so that its own exit handlers run after the network
+  // thread has been stopped by this state's destructor.
+  ClientState() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+  std::unique_ptr<HttpNetworkThread> network;  // started by the first request
+  std::unordered_map<std::uint64_t, std::shared_ptr<HttpRequest>> inFlight;
+  std::string defaultCaFile;
+  std::uint64_t nextId = 1;
+};
+
+ClientState& State() {
+  static ClientState state;
+  return state;
+}
+
+HttpNetworkThread* Network() {
+  ClientState& state = State();
+  if (!state.network) state.network = std::make_unique<HttpNetworkThread>();
+  return state.network->IsValid() ? state.network.get() : nullptr;
+}
+
+size_t AppendToBody(char* data, size_t size, size_t count, void* userData) {
+  static_cast<std::string*>(userData)->append(data, size * count);
+  return size * count;
+}
+
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* userData) {
+  auto& transfer = *static_cast<HttpTransfer*>(userData);
+  const size_t taken = std::min(transfer.upload.size() - transfer.uploadOffset, size * count);
+  std::memcpy(buffer, transfer.upload.data() + transfer.uploadOffset, taken);
+  transfer.uploadOffset += taken;
+  return taken;
+}
+
+bool AppendHeader(HttpTransfer& transfer, const char* header) {
+  curl_slist* extended = curl_slist_append(transfer.headers, header);
+  if (extended == nullptr) return false;
+  transfer.headers = extended;
+  return true;
+}
+
+// Sets every libcurl option of one exchange; returns the first refusal.
+CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOptions& options,
+                   const std::string& caFile) {
+  CURL* easy = t.easy;
+  CURLcode code = CURLE_OK;
+  auto set = [&code](CURLcode result) {
+    if (code == CURLE_OK) code = result;
+  };
+  set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer));
+  set(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
+  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBody));
+  set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.body));
+
+  // Verification is not optional: there is deliberately no way to turn it off.
+  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  if (!caFile.empty()) {
+    // Only the given CAs are trusted, not the system's directory beside them.
+    set(curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str()));
+    set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+  }
+
+  if (options.timeoutSeconds > 0) {
+    const long milliseconds = std::max(1L, std::lround(options.timeoutSeconds * 1000.0));
+    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds));
+  }
+
+  bool headersOk = AppendHeader(t, "Content-Type: application/x-www-form-urlencoded");
+  // An empty Expect header keeps libcurl from waiting for "100 Continue" on larger bodies.
+  headersOk = headersOk && AppendHeader(t, "Expect:");
+  if (options.chunked) {
+    headersOk = headersOk && AppendHeader(t, "Transfer-Encoding: chunked");
+    set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, &ReadUpload));
+    set(curl_easy_setopt(easy, CURLOPT_READDATA, &t));
+  } else {
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload.size())));
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.upload.data()));
+  }
+  if (!headersOk) return CURLE_OUT_OF_MEMORY;
+  set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers));
+  return code;
+}
+
+}  // namespace
+
+std::shared_ptr<HttpRequest> HttpClient::PostForm(std::string url, const HttpForm& form,
+                                                  HttpRequestOptions options) {
+  EnsureHttpFrameHook();
+  ClientState& state = State();
+  std::shared_ptr<HttpRequest> request(new HttpRequest(state.nextId++, std::move(url)));
+
+  auto transfer = std::make_unique<HttpTransfer>();
+  transfer->id = request->_id;
+  transfer->upload = form.Encode();
+  transfer->easy = curl_easy_init();
+  HttpNetworkThread* network = Network();
+  if (network == nullptr || transfer->easy == nullptr) {
+    request->Finish(0, {}, "HTTP client could not be initialized");
+    return request;
+  }
+  const std::string& caFile = options.caFile.empty() ? state.defaultCaFile : options.caFile;
+  const CURLcode configured = Configure(*transfer, request->_url, options, caFile);
+  if (configured != CURLE_OK) {
+    request->Finish(
+        0, {}, transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(configured));
+    return request;
+  }
+  state.inFlight.emplace(request->_id, request);
+  network->Submit(std::move(transfer));
+  return request;
+}
+
+void HttpClient::Pump() {
+  ClientState& state = State();
+  if (state.inFlight.empty() || !state.network) return;
+  for (HttpOutcome& outcome : state.network->TakeOutcomes()) {
+    auto found = state.inFlight.find(outcome.id);
+    if (found == state.inFlight.end()) continue;  // aborted meanwhile
+    std::shared_ptr<HttpRequest> request = std::move(found->second);
+    state.inFlight.erase(found);
+    request->Finish(outcome.status, std::move(outcome.body), std::move(outcome.error));
+  }
+}
+
+size_t HttpClient::InFlightCount() {
+  return State().inFlight.size();
+}
+
+void HttpClient::SetDefaultCaFile(std::string path) {
+  State().defaultCaFile = std::move(path);
+}
+
+std::string HttpClient::DefaultCaFile() {
+  return State().defaultCaFile;
+}
+
+void HttpClient::AbortAll() {
+  ClientState& state = State();
+  auto running = std::exchange(state.inFlight, {});
+  for (auto& [id, request] : running) {
+    if (state.network) state.network->Cancel(id);
+    request->Finish(0, {}, kAbortedText);
+  }
+}
+
+void HttpClient::Abort(HttpRequest& request) {
+  ClientState& state = State();
+  auto found = state.inFlight.find(request._id);
+  if (found == state.inFlight.end()) return;
+  // Keeps the request alive until it is finished, whoever held the last reference.
+  std::shared_ptr<HttpRequest> keep = std::move(found->second);
+  state.inFlight.erase(found);
+  if (state.network) state.network->Cancel(request._id);
+  request.Finish(0, {}, kAbortedText);
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#include "platform/net/HttpFrameHook.h"
+
+#include "platform/core/Engine.h"
+#include "platform/net/HttpClient.h"
+
+namespace platform {
+
+void EnsureHttpFrameHook() {
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  // Just before the routines step, so a routine waiting on an exchange resumes in the frame its
+  // answer arrived. The hooks stay for the process, across engine resets.
+  Engine::BeforeRoutinesPhase().Subscribe([] { HttpClient::Pump(); });
+  // What one test (or scene run) started must not finish into the next.
+  Engine::ResetRequested().Subscribe([] { HttpClient::AbortAll(); });
+}
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+#include "platform/tween/Ease.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace platform {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kBackOvershoot = 1.70158f;
+constexpr float kBackInOutOvershoot = kBackOvershoot * 1.525f;
+
+float Power(float t, int exponent) {
+  float result = 1.0f;
+  for (int i = 0; i < exponent; ++i) result *= t;
+  return result;
+}
+
+float InPower(float t, int exponent) {
+  return Power(t, exponent);
+}
+float OutPower(float t, int exponent) {
+  return 1.0f - Power(1.0f - t, exponent);
+}
+float InOutPower(float t, int exponent) {
+  if (t < 0.5f) return Power(2.0f, exponent - 1) * Power(t, exponent);
+  return 1.0f - Power(-2.0f * t + 2.0f, exponent) / 2.0f;
+}
+
+float InExpo(float t) {
+  return t <= 0.0f ? 0.0f : std::exp2(10.0f * t - 10.0f);
+}
+float OutExpo(float t) {
+  return t >= 1.0f ? 1.0f : 1.0f - std::exp2(-10.0f * t);
+}
+float InOutExpo(float t) {
+  if (t <= 0.0f) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
+  if (t < 0.5f) return std::exp2(20.0f * t - 10.0f) / 2.0f;
+  return (2.0f - std::exp2(-20.0f * t + 10.0f)) / 2.0f;
+}
+
+float InCirc(float t) {
+  return 1.0f - std::sqrt(std::fmax(0.0f, 1.0f - t * t));
+}
+float OutCirc(float t) {
+  return std::sqrt(std::fmax(0.0f, 1.0f - (t - 1.0f) * (t - 1.0f)));
+}
+float InOutCirc(float t) {
+  if (t < 0.5f) return (1.0f - std::sqrt(std::fmax(0.0f, 1.0f - 4.0f * t * t))) / 2.0f;
+  const float u = -2.0f * t + 2.0f;
+  return (std::sqrt(std::fmax(0.0f, 1.0f - u * u)) + 1.0f) / 2.0f;
+}
+
+float InBack(float t) {
+  return (kBackOvershoot + 1.0f) * t * t * t - kBackOvershoot * t * t;
+}
+float OutBack(float t) {
+  const float u = t - 1.0f;
+  return 1.0f + (kBackOvershoot + 1.0f) * u * u * u + kBackOvershoot * u * u;
+}
+float InOutBack(float t) {
+  const float c = kBackInOutOvershoot;
+  if (t < 0.5f) return (4.0f * t * t * ((c + 1.0f) * 2.0f * t - c)) / 2.0f;
+  const float u = 2.0f * t - 2.0f;
+  return (u * u * ((c + 1.0f) * u + c) + 2.0f) / 2.0f;
+}
+
+// Elastic curves: a decaying sine with a period of 0.3 of the tween (0.45 for in-out).
+float InElastic(float t) {
+  if (t <= 0.0f) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
+  return -std::exp2(10.0f * t - 10.0f) * std::sin((10.0f * t - 10.75f) * (2.0f * kPi / 3.0f));
+}
+float OutElastic(float t) {
+  if (t <= 0.0f) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
+  return std::exp2(-10.0f * t) * std::sin((10.0f * t - 0.75f) * (2.0f * kPi / 3.0f)) + 1.0f;
+}
+float InOutElastic(float t) {
+  if (t <= 0.0f) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
+  const float wave = std::sin((20.0f * t - 11.125f) * (2.0f * kPi / 4.5f));
+  if (t < 0.5f) return -(std::exp2(20.0f * t - 10.0f) * wave) / 2.0f;
+  return std::exp2(-20.0f * t + 10.0f) * wave / 2.0f + 1.0f;
+}
+
+float OutBounce(float t) {
+  constexpr float n = 7.5625f;
+  constexpr float d = 2.75f;
+  if (t < 1.0f / d) return n * t * t;
+  if (t < 2.0f / d) {
+    t -= 1.5f / d;
+    return n * t * t + 0.75f;
+  }
+  if (t < 2.5f / d) {
+    t -= 2.25f / d;
+    return n * t * t + 0.9375f;
+  }
+  t -= 2.625f / d;
+  return n * t * t + 0.984375f;
+}
+float InBounce(float t) {
+  return 1.0f - OutBounce(1.0f - t);
+}
+float InOutBounce(float t) {
+  if (t < 0.5f) return (1.0f - OutBounce(1.0f - 2.0f * t)) / 2.0f;
+  return (1.0f + OutBounce(2.0f * t - 1.0f)) / 2.0f;
+}
+
+}  // namespace
+
+float EaseValue(Ease ease, float t) {
+  switch (ease) {
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return 1.0f - std::cos(t * kPi / 2.0f);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2.0f);
+    case Ease::InOutSine:
+      return -(std::cos(kPi * t) - 1.0f) / 2.0f;
+    case Ease::InQuad:
+      return InPower(t, 2);
+    case Ease::OutQuad:
+      return OutPower(t, 2);
+    case Ease::InOutQuad:
+      return InOutPower(t, 2);
+    case Ease::InCubic:
+      return InPower(t, 3);
+    case Ease::OutCubic:
+      return OutPower(t, 3);
+    case Ease::InOutCubic:
+      return InOutPower(t, 3);
+    case Ease::InQuart:
+      return InPower(t, 4);
+    case Ease::OutQuart:
+      return OutPower(t, 4);
+    case Ease::InOutQuart:
+      return InOutPower(t, 4);
+    case Ease::InQuint:
+      return InPower(t, 5);
+    case Ease::OutQuint:
+      return OutPower(t, 5);
+    case Ease::InOutQuint:
+      return InOutPower(t, 5);
+    case Ease::InExpo:
+      return InExpo(t);
+    case Ease::OutExpo:
+      return OutExpo(t);
+    case Ease::InOutExpo:
+      return InOutExpo(t);
+    case Ease::InCirc:
+      return InCirc(t);
+    case Ease::OutCirc:
+      return OutCirc(t);
+    case Ease::InOutCirc:
+      return InOutCirc(t);
+    case Ease::InBack:
+      return InBack(t);
+    case Ease::OutBack:
+      return OutBack(t);
+    case Ease::InOutBack:
+      return InOutBack(t);
+    case Ease::InElastic:
+      return InElastic(t);
+    case Ease::OutElastic:
+      return OutElastic(t);
+    case Ease::InOutElastic:
+      return InOutElastic(t);
+    case Ease::InBounce:
+      return InBounce(t);
+    case Ease::OutBounce:
+      return OutBounce(t);
+    case Ease::InOutBounce:
+      return InOutBounce(t);
+  }
+  return t;
+}
+
+const char* EaseName(Ease ease) {
+  static constexpr const char* kNames[] = {
+      "Linear",    "InSine",     "OutSine",    "InOutSine", "InQuad",    "OutQuad",    "InOutQuad",
+      "InCubic",   "OutCubic",   "InOutCubic", "InQuart",   "OutQuart",  "InOutQuart", "InQuint",
+      "OutQuint",  "InOutQuint", "InExpo",     "OutExpo",   "InOutExpo", "InCirc",     "OutCirc",
+      "InOutCirc", "InBack",     "OutBack",    "InOutBack", "InElastic", "OutElastic", "InOutElastic",
+      "InBounce",  "OutBounce",  "InOutBounce"};
+  const auto index = static_cast<unsigned>(ease);
+  return index < sizeof(kNames) / sizeof(kNames[0]) ? kNames[index] : "Unknown";
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+// tracker-dev: the local tracker server for development (see TrackerServer.h for what it serves).
+#include <signal.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/log/Log.h"
+#include "tools/tracker-dev/TrackerServer.h"
+
+namespace {
+
+constexpr int kDefaultPort = 8443;
+
+std::atomic<bool> gStopRequested{false};
+
+void RequestStop(int) {
+  gStopRequested = true;
+}
+
+void PrintHelp() {
+  std::printf(
+      "Usage: tracker-dev [options]\n"
+      "\n"
+      "A local tracker server on 127.0.0.1 for the GM client, over HTTPS with a CA of its own.\n"
+      "\n"
+      "Options:\n"
+      "  --port N               port to listen on (default %d; 0 picks a free one)\n"
+      "  --data-dir DIR         where the database and the certificates live (default ./tracker-data);\n"
+      "                         give the game DIR/ca.pem as its CA file\n"
+      "  --http                 plain HTTP instead of HTTPS\n"
+      "  --game-settings JSON   the \"gameSettings\" text of the initialize answer\n"
+      "  --settings JSON        the \"settings\" text (remote settings) of the initialize answer\n"
+      "  --initialize-extras JSON  members added to every initialize answer\n"
+      "  --help                 this text\n"
+      "\n"
+      "While running: GET /dev/requests lists the requests received; POST /dev/faults/ENDPOINT\n"
+      "with {\"httpStatus\":500,\"body\":\"...\",\"serverReturnCode\":1,\"delaySeconds\":3,\n"
+      "\"dropConnection\":true,\"count\":1} injects a fault; DELETE /dev/faults clears them.\n",
+      kDefaultPort);
+}
+
+bool ParsePort(std::string_view text, int& port) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) return false;
+  port = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  trackerdev::TrackerOptions options;
+  options.port = kDefaultPort;
+  options.dataDir = "tracker-data";
+  options.logRequests = true;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (argument == "--help" || argument == "-h") {
+      PrintHelp();
+      return 0;
+    } else if (argument == "--http") {
+      options.https = false;
+    } else if (argument == "--port" && hasValue) {
+      if (!ParsePort(argv[++i], options.port)) {
+        std::fprintf(stderr, "tracker-dev: --port takes a number from 0 to 65535\n");
+        return 2;
+      }
+    } else if (argument == "--data-dir" && hasValue) {
+      options.dataDir = argv[++i];
+    } else if (argument == "--game-settings" && hasValue) {
+      options.gameSettings = argv[++i];
+    } else if (argument == "--settings" && hasValue) {
+      options.settings = argv[++i];
+    } else if (argument == "--initialize-extras" && hasValue) {
+      options.initializeExtras = argv[++i];
+    } else {
+      std::fprintf(stderr, "tracker-dev: unknown or incomplete option '%s' (see --help)\n", argv[i]);
+      return 2;
+    }
+  }
+
+  trackerdev::TrackerServer server(options);
+  if (!server.Start()) return 1;
+  std::printf("tracker-dev: serving %s\n", server.BaseUrl().c_str());
+  if (!server.CaFile().empty()) std::printf("tracker-dev: CA file %s\n", server.CaFile().c_str());
+  std::fflush(stdout);
+
+  signal(SIGINT, RequestStop);
+  signal(SIGTERM, RequestStop);
+  while (!gStopRequested && server.IsRunning()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  server.Stop();
+  return 0;
+}
