@@ -1,1 +1,1 @@
-ck_module(platform serial DEPS nlohmann_json::nlohmann_json)
+ck_module(platform serial DEPS platform_log nlohmann_json::nlohmann_json)

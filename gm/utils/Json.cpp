@@ -1,0 +1,406 @@
+// Recursive descent over one text with one character of look-ahead. Every Read* returns false when
+// the text is malformed; the caller then gives up on everything it is building, so a broken text
+// yields null at the top instead of values invented from a lost position.
+#include "gm/utils/Json.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace ZintarUtils {
+
+namespace {
+
+enum CharFlags : std::uint8_t { kSpace = 1, kBreak = 2 };
+
+constexpr std::array<std::uint8_t, 256> MakeCharTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) table[c] = kSpace | kBreak;
+  for (unsigned char c : {'{', '}', '[', ']', ',', ':', '"'}) table[c] = kBreak;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kCharTable = MakeCharTable();
+
+inline bool IsSpace(char c) {
+  return kCharTable[static_cast<unsigned char>(c)] & kSpace;
+}
+inline bool IsBreak(char c) {
+  return kCharTable[static_cast<unsigned char>(c)] & kBreak;
+}
+inline bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(std::uint32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(std::uint32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// -?(0|[1-9][0-9]*)([eE][+-]?[0-9]+)? : the JSON numbers without a fraction.
+bool IsJsonNumberWithoutFraction(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i == text.size() || !IsDigit(text[i])) return false;
+  if (text[i] == '0') {
+    ++i;
+  } else {
+    while (i < text.size() && IsDigit(text[i])) ++i;
+  }
+  if (i == text.size()) return true;
+  if (text[i] != 'e' && text[i] != 'E') return false;
+  ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i == text.size();
+}
+
+bool ParseFloating(const char* begin, const char* end, double& value) {
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text)
+      : _begin(text.data()), _p(text.data()), _end(text.data() + text.size()) {}
+
+  // A value where a missing one is allowed (the top level, after a colon): the end of the text and an
+  // unknown word give null. In a list they make the list malformed.
+  bool ReadValue(JsonValue& out, bool missingIsNull) {
+    SkipSpace();
+    if (_p == _end) return missingIsNull;
+    switch (*_p) {
+      case '{':
+        return ReadObject(out);
+      case '[':
+        return ReadArray(out);
+      case '"': {
+        std::string text;
+        if (!ReadString(text)) return false;
+        out = JsonValue(std::move(text));
+        return true;
+      }
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        ReadNumber(out);
+        return true;
+      case '}':
+      case ']':
+      case ',':
+      case ':':
+        return false;
+      default:
+        return ReadWord(out) || missingIsNull;
+    }
+  }
+
+ private:
+  void SkipSpace() {
+    while (_p != _end && IsSpace(*_p)) ++_p;
+  }
+
+  bool EnterContainer() {
+    ++_p;
+    return ++_depth <= Json::kMaxDepth;
+  }
+
+  // Members and elements are gathered on scratch stacks shared by all levels and moved into a
+  // container of the exact size once it is complete, so containers never regrow while reading.
+  bool ReadObject(JsonValue& out) {
+    if (!EnterContainer()) return false;
+    const std::size_t base = _members.size();
+    for (;;) {
+      SkipSpace();
+      if (_p == _end) return false;
+      char c = *_p;
+      if (c == ',') {
+        ++_p;
+        continue;
+      }
+      if (c == '}') {
+        ++_p;
+        --_depth;
+        JsonObject object;
+        object.SetMoved(_members.data() + base, _members.data() + _members.size());
+        _members.resize(base);
+        out = JsonValue(std::move(object));
+        return true;
+      }
+      if (c != '"') return false;
+      std::string key;
+      if (!ReadString(key)) return false;
+      SkipSpace();
+      if (_p == _end || *_p != ':') return false;
+      ++_p;
+      JsonValue value;
+      if (!ReadValue(value, true)) return false;
+      _members.emplace_back(std::move(key), std::move(value));
+    }
+  }
+
+  bool ReadArray(JsonValue& out) {
+    if (!EnterContainer()) return false;
+    const std::size_t base = _elements.size();
+    for (;;) {
+      SkipSpace();
+      if (_p == _end) return false;
+      char c = *_p;
+      if (c == ',') {
+        ++_p;
+        continue;
+      }
+      if (c == ']') {
+        ++_p;
+        --_depth;
+        JsonArray array(std::make_move_iterator(_elements.begin() + static_cast<std::ptrdiff_t>(base)),
+                        std::make_move_iterator(_elements.end()));
+        _elements.resize(base);
+        out = JsonValue(std::move(array));
+        return true;
+      }
+      JsonValue element;
+      if (!ReadValue(element, false)) return false;
+      _elements.push_back(std::move(element));
+    }
+  }
+
+  // _p is at the opening quote. False when the text ends before the closing quote.
+  bool ReadString(std::string& out) {
+    const char* start = ++_p;
+    const char* stop = FindQuoteOrBackslash(start);
+    if (stop == _end) return false;
+    if (*stop == '"') {
+      out.assign(start, stop);
+      _p = stop + 1;
+      return true;
+    }
+    out.assign(start, stop);
+    _p = stop;
+    return ReadEscapedRest(out);
+  }
+
+  // The first '"' or '\\' from `from` on, or _end. Eight bytes at a time: most strings are short keys,
+  // for which a library scan costs more in calls than it saves.
+  const char* FindQuoteOrBackslash(const char* from) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    while (std::endian::native == std::endian::little && _end - from >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      std::uint64_t quotes = word ^ (kOnes * '"');
+      std::uint64_t backslashes = word ^ (kOnes * '\\');
+      std::uint64_t hits = ((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes);
+      hits &= kHighs;
+      // Only the lowest flag is exact (a borrow can raise false ones above it), and it is the one taken.
+      if (hits != 0) return from + (std::countr_zero(hits) >> 3);
+      from += 8;
+    }
+    while (from != _end && *from != '"' && *from != '\\') ++from;
+    return from;
+  }
+
+  bool ReadEscapedRest(std::string& out) {
+    while (_p != _end) {
+      char c = *_p;
+      if (c == '"') {
+        ++_p;
+        return true;
+      }
+      if (c != '\\') {
+        const char* run = _p;
+        while (_p != _end && *_p != '"' && *_p != '\\') ++_p;
+        out.append(run, _p);
+        continue;
+      }
+      if (++_p == _end) return false;
+      char escaped = *_p++;
+      switch (escaped) {
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'u':
+          ReadUnicodeEscape(out);
+          break;
+        // \" \\ \/ and any other escaped character stand for themselves.
+        default:
+          out.push_back(escaped);
+          break;
+      }
+    }
+    return false;
+  }
+
+  // Reads four hexadecimal digits at `at`; -1 when they are not there.
+  int ReadCodeUnit(const char* at) const {
+    if (_end - at < 4) return -1;
+    int unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      int digit = HexDigit(at[i]);
+      if (digit < 0) return -1;
+      unit = unit * 16 + digit;
+    }
+    return unit;
+  }
+
+  // _p is just after "\u". A surrogate pair becomes one code point; a lone surrogate, which UTF-8
+  // cannot hold, becomes U+FFFD.
+  void ReadUnicodeEscape(std::string& out) {
+    int unit = ReadCodeUnit(_p);
+    if (unit < 0) {
+      throw JsonParseError("Malformed \\u escape at offset " + std::to_string(_p - 2 - _begin),
+                           static_cast<std::size_t>(_p - 2 - _begin));
+    }
+    _p += 4;
+    std::uint32_t code = static_cast<std::uint32_t>(unit);
+    if (IsHighSurrogate(code)) {
+      int low = (_end - _p >= 6 && _p[0] == '\\' && _p[1] == 'u') ? ReadCodeUnit(_p + 2) : -1;
+      if (low >= 0 && IsLowSurrogate(static_cast<std::uint32_t>(low))) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+        _p += 6;
+      } else {
+        code = kReplacementCharacter;
+      }
+    } else if (IsLowSurrogate(code)) {
+      code = kReplacementCharacter;
+    }
+    AppendUtf8(out, code);
+  }
+
+  void ReadNumber(JsonValue& out) {
+    const char* start = _p;
+    bool hasDot = false;
+    while (_p != _end && !IsBreak(*_p)) hasDot |= *_p++ == '.';
+    const std::size_t length = static_cast<std::size_t>(_p - start);
+    if (hasDot) {
+      double value;
+      out = JsonValue(ParseFloating(start, _p, value) ? value : 0.0);
+      return;
+    }
+    std::int64_t integer;
+    auto [ptr, ec] = std::from_chars(start, _p, integer);
+    if (ec == std::errc() && ptr == _p) {
+      out = JsonValue(integer);
+      return;
+    }
+    double value;
+    if (IsJsonNumberWithoutFraction(std::string_view(start, length)) && ParseFloating(start, _p, value)) {
+      out = JsonValue(value);
+      return;
+    }
+    out = JsonValue(std::int64_t{0});
+  }
+
+  // A bare word: true, false or null set `out`; any other word is no token (false).
+  bool ReadWord(JsonValue& out) {
+    const char* start = _p;
+    while (_p != _end && !IsBreak(*_p)) ++_p;
+    std::string_view word(start, static_cast<std::size_t>(_p - start));
+    if (word == "true") {
+      out = JsonValue(true);
+    } else if (word == "false") {
+      out = JsonValue(false);
+    } else if (word == "null") {
+      out = JsonValue();
+    } else {
+      out = JsonValue();
+      return false;
+    }
+    return true;
+  }
+
+  const char* _begin;
+  const char* _p;
+  const char* _end;
+  int _depth = 0;
+  std::vector<JsonObject::Member> _members;
+  std::vector<JsonValue> _elements;
+};
+
+}  // namespace
+
+JsonValue Json::Deserialize(std::optional<std::string_view> text) {
+  if (!text) return JsonValue();
+  Reader reader(*text);
+  JsonValue value;
+  if (!reader.ReadValue(value, true)) return JsonValue();
+  return value;
+}
+
+JsonValue Json::Deserialize(const char* text) {
+  if (text == nullptr) return JsonValue();
+  return Deserialize(std::optional<std::string_view>(std::string_view(text)));
+}
+
+bool Json::TryDeserialize(std::optional<std::string_view> text, JsonValue& value, std::string& error) {
+  try {
+    value = Deserialize(text);
+    error.clear();
+    return true;
+  } catch (const JsonParseError& failure) {
+    value = JsonValue();
+    error = failure.what();
+    return false;
+  }
+}
+
+bool Json::TryDeserialize(const char* text, JsonValue& value, std::string& error) {
+  return TryDeserialize(text == nullptr ? std::nullopt : std::optional<std::string_view>(text), value, error);
+}
+
+}  // namespace ZintarUtils

@@ -1,0 +1,178 @@
+// Generic JSON values as the reader produces them: null, boolean, 64-bit integer, 64-bit float,
+// text, list and map.
+//
+// Layout: a value is 16 bytes, a kind tag and a union; texts, lists and maps live on the heap so that
+// long lists of numbers stay dense. A map keeps its members in first-appearance order in one vector
+// and, once it grows past a few members, an open-addressing index of member positions so that
+// replacing a duplicate key and looking a key up stay O(1) however large the map is.
+#pragma once
+
+#include <cassert>
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ZintarUtils {
+
+enum class JsonKind : std::uint8_t { Null, Boolean, Integer, Floating, String, Array, Object };
+
+const char* JsonKindName(JsonKind kind);
+
+class JsonValue;
+class JsonObject;
+using JsonArray = std::vector<JsonValue>;
+
+class JsonValue {
+ public:
+  JsonValue() noexcept : _kind(JsonKind::Null), _integer(0) {}
+  JsonValue(std::nullptr_t) noexcept : JsonValue() {}
+  // All eight bytes are set, as moves copy the union whole.
+  JsonValue(bool value) noexcept : _kind(JsonKind::Boolean), _integer(0) { _boolean = value; }
+  template <std::integral T>
+  requires(!std::same_as<T, bool>) JsonValue(T value)
+  noexcept : _kind(JsonKind::Integer), _integer(static_cast<std::int64_t>(value)) {}
+  JsonValue(double value) noexcept : _kind(JsonKind::Floating), _floating(value) {}
+  JsonValue(std::string value);
+  JsonValue(std::string_view value) : JsonValue(std::string(value)) {}
+  JsonValue(const char* value) : JsonValue(std::string(value)) {}
+  JsonValue(JsonArray value);
+  JsonValue(JsonObject value);
+
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept : _kind(other._kind), _integer(other._integer) {
+    other._kind = JsonKind::Null;
+  }
+  JsonValue& operator=(const JsonValue& other);
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue() {
+    if (_kind >= JsonKind::String) Release();
+  }
+
+  JsonKind Kind() const { return _kind; }
+  bool IsNull() const { return _kind == JsonKind::Null; }
+  bool IsBoolean() const { return _kind == JsonKind::Boolean; }
+  bool IsInteger() const { return _kind == JsonKind::Integer; }
+  bool IsFloating() const { return _kind == JsonKind::Floating; }
+  bool IsNumber() const { return IsInteger() || IsFloating(); }
+  bool IsString() const { return _kind == JsonKind::String; }
+  bool IsArray() const { return _kind == JsonKind::Array; }
+  bool IsObject() const { return _kind == JsonKind::Object; }
+
+  // Typed access; asking for the wrong kind is a programming mistake.
+  bool AsBoolean() const {
+    assert(IsBoolean());
+    return _boolean;
+  }
+  std::int64_t AsInteger() const {
+    assert(IsInteger());
+    return _integer;
+  }
+  double AsFloating() const {
+    assert(IsFloating());
+    return _floating;
+  }
+  const std::string& AsString() const {
+    assert(IsString());
+    return *_string;
+  }
+  std::string& AsString() {
+    assert(IsString());
+    return *_string;
+  }
+  const JsonArray& AsArray() const {
+    assert(IsArray());
+    return *_array;
+  }
+  JsonArray& AsArray() {
+    assert(IsArray());
+    return *_array;
+  }
+  const JsonObject& AsObject() const {
+    assert(IsObject());
+    return *_object;
+  }
+  JsonObject& AsObject() {
+    assert(IsObject());
+    return *_object;
+  }
+
+  // Either number kind as a double (0 for anything else).
+  double NumberOr(double fallback) const;
+
+  // The member named `key` of a map, or nullptr when this is not a map or has no such member.
+  const JsonValue* Find(std::string_view key) const;
+  JsonValue* Find(std::string_view key);
+  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+
+  // The value's text form: a text as it stands, a number in its shortest round-trip digits, "true"
+  // or "false", "" for null, and the canonical JSON text for lists and maps. Callers that need a
+  // number of a given kind from either number kind or from a text convert this form.
+  std::string TextForm() const;
+
+  friend bool operator==(const JsonValue& a, const JsonValue& b);
+
+ private:
+  void Release() noexcept;
+  void CopyFrom(const JsonValue& other);
+
+  JsonKind _kind;
+  union {
+    bool _boolean;
+    std::int64_t _integer;
+    double _floating;
+    std::string* _string;
+    JsonArray* _array;
+    JsonObject* _object;
+  };
+};
+
+// A map from text to value with unique keys. Members enumerate in first-appearance order; setting an
+// existing key replaces its value in place.
+class JsonObject {
+ public:
+  using Member = std::pair<std::string, JsonValue>;
+  using const_iterator = std::vector<Member>::const_iterator;
+  using iterator = std::vector<Member>::iterator;
+
+  JsonObject() = default;
+  JsonObject(std::initializer_list<Member> members);
+
+  std::size_t size() const { return _members.size(); }
+  bool empty() const { return _members.empty(); }
+  const_iterator begin() const { return _members.begin(); }
+  const_iterator end() const { return _members.end(); }
+  iterator begin() { return _members.begin(); }
+  iterator end() { return _members.end(); }
+
+  const JsonValue* Find(std::string_view key) const;
+  JsonValue* Find(std::string_view key);
+  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+
+  // Adds the member or replaces the value of an existing one.
+  void Set(std::string key, JsonValue value);
+  // The member's value, added as null when missing.
+  JsonValue& operator[](std::string_view key);
+  bool Remove(std::string_view key);
+  void Clear();
+  void Reserve(std::size_t count) { _members.reserve(count); }
+  // Sets each member of [first, last) in turn, moving keys and values out of the range.
+  void SetMoved(Member* first, Member* last);
+
+  friend bool operator==(const JsonObject& a, const JsonObject& b);
+
+ private:
+  static constexpr std::size_t kIndexThreshold = 12;
+
+  std::size_t FindPosition(std::string_view key) const;
+  void IndexInsert(std::size_t position);
+  void RebuildIndex();
+
+  std::vector<Member> _members;
+  // Slots hold position + 1 (0 is empty); used only past kIndexThreshold members.
+  std::vector<std::uint32_t> _index;
+};
+
+}  // namespace ZintarUtils

@@ -1,0 +1,332 @@
+#include "gm/utils/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+using ZintarUtils::Json;
+using ZintarUtils::JsonArray;
+using ZintarUtils::JsonKind;
+using ZintarUtils::JsonObject;
+using ZintarUtils::JsonParseError;
+using ZintarUtils::JsonValue;
+
+namespace {
+
+std::string Canonical(std::string_view text) {
+  return Json::Serialize(Json::Deserialize(text));
+}
+
+struct ReadCase {
+  const char* text;
+  const char* canonical;  // the expected tree, in canonical form (floats carry a ".")
+};
+
+// Test names carry the text; keep control characters out of them.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  for (const char* p = c.text; *p != '\0'; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x20) {
+      *os << "\\x" << std::hex << static_cast<int>(*p) << std::dec;
+    } else {
+      *os << *p;
+    }
+  }
+}
+
+class JsonReadTable : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(JsonReadTable, GivesTheExpectedTree) {
+  EXPECT_EQ(Canonical(GetParam().text), GetParam().canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WellFormed, JsonReadTable,
+    testing::Values(ReadCase{R"({"a":1,"b":2.5,"c":"x","d":[true,null],"e":{}})",
+                             R"({"a":1,"b":2.5,"c":"x","d":[true,null],"e":{}})"},
+                    ReadCase{" \t\r\n[ 1 , -2 , 3.25 , \"\" , false ] ", R"([1,-2,3.25,"",false])"},
+                    ReadCase{"-0", "0"}, ReadCase{"1.0", "1.0"}, ReadCase{"-0.5", "-0.5"},
+                    ReadCase{"9223372036854775807", "9223372036854775807"},
+                    ReadCase{"-9223372036854775808", "-9223372036854775808"},
+                    ReadCase{R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+                    ReadCase{R"({"k":[1,{"n":[[]]}]})", R"({"k":[1,{"n":[[]]}]})"},
+                    ReadCase{"[1] [2]", "[1]"}, ReadCase{"true false", "true"}, ReadCase{"\"x\"y", "\"x\""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, JsonReadTable,
+    testing::Values(ReadCase{"12abc", "0"}, ReadCase{"1.2.3", "0.0"}, ReadCase{"1.5x", "0.0"},
+                    ReadCase{"-", "0"}, ReadCase{"--1", "0"}, ReadCase{"[1.5e400]", "[0.0]"},
+                    ReadCase{"2.5E+3", "2500.0"},
+                    // Valid numbers an integer cannot hold are read as floats, not lost as 0.
+                    ReadCase{"1e5", "1.0e+05"}, ReadCase{"1E-05", "1.0e-05"},
+                    ReadCase{"99999999999999999999", "1.0e+20"}, ReadCase{"-1e400", "0"},
+                    ReadCase{"[5,-7]", "[5,-7]"}, ReadCase{"[3:4]", "null"}));
+
+INSTANTIATE_TEST_SUITE_P(Strings, JsonReadTable,
+                         testing::Values(ReadCase{R"("a\"b\\c\/d\b\f\n\r\t")", R"("a\"b\\c/d\b\f\n\r\t")"},
+                                         ReadCase{R"("\u0041\u00e9\u20ac")", "\"A\xC3\xA9\xE2\x82\xAC\""},
+                                         ReadCase{R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
+                                         // Lone surrogates cannot be UTF-8: each becomes U+FFFD.
+                                         ReadCase{R"("\ud83dx")", "\"\xEF\xBF\xBDx\""},
+                                         ReadCase{R"("\ude00")", "\"\xEF\xBF\xBD\""},
+                                         ReadCase{R"("\ud83d\u0041")",
+                                                  "\"\xEF\xBF\xBD"
+                                                  "A\""},
+                                         ReadCase{R"("\u0000")", R"("\u0000")"},
+                                         ReadCase{R"("\q")", R"("q")"},
+                                         ReadCase{"\"raw\ttab\"", R"("raw\ttab")"},
+                                         ReadCase{R"({"\u0041":1})", R"({"A":1})"}));
+
+// Separators are optional and repeated ones skipped; a word the reader does not know is null after a
+// colon, but breaks a list.
+INSTANTIATE_TEST_SUITE_P(Forgiving, JsonReadTable,
+                         testing::Values(ReadCase{"[1,,2,]", "[1,2]"}, ReadCase{"[1 2]", "[1,2]"},
+                                         ReadCase{R"({,"a":1,,"b":2,})", R"({"a":1,"b":2})"},
+                                         ReadCase{R"({"a":1 "b":2})", R"({"a":1,"b":2})"},
+                                         ReadCase{R"({"a":xyz})", R"({"a":null})"},
+                                         ReadCase{R"({"a":nul})", R"({"a":null})"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, JsonReadTable,
+    testing::Values(ReadCase{R"({"a" 1})", "null"}, ReadCase{"[1,2", "null"}, ReadCase{"", "null"},
+                    ReadCase{"   ", "null"}, ReadCase{"truex", "null"}, ReadCase{"[xyz]", "null"},
+                    ReadCase{"[True]", "null"}, ReadCase{R"({"a":})", "null"},
+                    ReadCase{R"({"a":,"b":1})", "null"}, ReadCase{R"({"a":1)", "null"},
+                    ReadCase{R"({"a":)", "null"}, ReadCase{R"({1:2})", "null"},
+                    ReadCase{R"({true:2})", "null"}, ReadCase{R"({"a")", "null"},
+                    ReadCase{R"(["abc)", "null"}, ReadCase{R"("abc)", "null"}, ReadCase{R"("abc\)", "null"},
+                    ReadCase{"}", "null"}, ReadCase{"]", "null"}, ReadCase{",", "null"},
+                    ReadCase{"[}]", "null"},
+                    // A broken member breaks everything around it: the position in the text is lost.
+                    ReadCase{R"([1,{"a" 1},2])", "null"}, ReadCase{R"({"x":[1,}],"y":2})", "null"},
+                    ReadCase{R"({"a":{"b":[1,2}})", "null"}));
+
+TEST(Json, NullTextGivesNull) {
+  EXPECT_TRUE(Json::Deserialize(std::nullopt).IsNull());
+  EXPECT_TRUE(Json::Deserialize(static_cast<const char*>(nullptr)).IsNull());
+  JsonValue value(7);
+  std::string error;
+  EXPECT_TRUE(Json::TryDeserialize(std::nullopt, value, error));
+  EXPECT_TRUE(value.IsNull());
+  value = JsonValue(7);
+  EXPECT_TRUE(Json::TryDeserialize(static_cast<const char*>(nullptr), value, error));
+  EXPECT_TRUE(value.IsNull());
+}
+
+TEST(Json, GivesTheKindsOfTheDataModel) {
+  JsonValue value = Json::Deserialize(R"({"a":1,"b":2.5,"c":"x","d":[true,null],"e":{}})");
+  ASSERT_TRUE(value.IsObject());
+  EXPECT_EQ(value.AsObject().size(), 5u);
+  EXPECT_EQ(value.Find("a")->Kind(), JsonKind::Integer);
+  EXPECT_EQ(value.Find("a")->AsInteger(), 1);
+  EXPECT_EQ(value.Find("b")->Kind(), JsonKind::Floating);
+  EXPECT_DOUBLE_EQ(value.Find("b")->AsFloating(), 2.5);
+  EXPECT_EQ(value.Find("c")->AsString(), "x");
+  const JsonArray& d = value.Find("d")->AsArray();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_TRUE(d[0].AsBoolean());
+  EXPECT_TRUE(d[1].IsNull());
+  EXPECT_TRUE(value.Find("e")->AsObject().empty());
+  EXPECT_EQ(value.Find("missing"), nullptr);
+  EXPECT_EQ(value.Find("a")->Find("a"), nullptr);
+
+  EXPECT_EQ(Json::Deserialize("-0").Kind(), JsonKind::Integer);
+  EXPECT_EQ(Json::Deserialize("1.0").Kind(), JsonKind::Floating);
+  EXPECT_EQ(Json::Deserialize("1.2.3").Kind(), JsonKind::Floating);
+  EXPECT_EQ(Json::Deserialize("12abc").Kind(), JsonKind::Integer);
+}
+
+TEST(Json, MalformedUnicodeEscapeIsAReaderFailure) {
+  for (const char* text : {R"("\u12")", R"("\u12G4")", R"("\u)", R"({"a":"\uZZZZ"})", R"({"\u00":1})",
+                           R"([1,"ok","\u-123"])", R"("\ud83d\u12")"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(Json::Deserialize(text), JsonParseError);
+    JsonValue value(1);
+    std::string error;
+    EXPECT_FALSE(Json::TryDeserialize(text, value, error));
+    EXPECT_TRUE(value.IsNull());
+    EXPECT_NE(error.find("\\u"), std::string::npos) << error;
+  }
+  try {
+    Json::Deserialize(R"(["abc","\uXYZW"])");
+    FAIL();
+  } catch (const JsonParseError& error) {
+    EXPECT_EQ(error.Offset(), 8u);
+  }
+}
+
+std::string Repeat(std::string_view piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+TEST(Json, NestingIsLimited) {
+  const std::size_t limit = Json::kMaxDepth;
+  JsonValue deepest = Json::Deserialize(Repeat("[", limit) + Repeat("]", limit));
+  ASSERT_TRUE(deepest.IsArray());
+  EXPECT_EQ(Json::Serialize(deepest), Repeat("[", limit) + Repeat("]", limit));
+  EXPECT_TRUE(Json::Deserialize(Repeat("[", limit + 1) + Repeat("]", limit + 1)).IsNull());
+  EXPECT_TRUE(Json::Deserialize(Repeat(R"({"a":)", limit + 1) + "1" + Repeat("}", limit + 1)).IsNull());
+  // The limit counts open containers, not all of them: many shallow siblings are fine.
+  EXPECT_TRUE(Json::Deserialize("[" + Repeat("[[]],", 100000) + "1]").IsArray());
+}
+
+TEST(Json, AMillionOpeningBracketsGiveNullWithoutCrashing) {
+  EXPECT_TRUE(Json::Deserialize(Repeat("[", 1000000)).IsNull());
+  EXPECT_TRUE(Json::Deserialize(Repeat("[", 1000000) + Repeat("]", 1000000)).IsNull());
+  EXPECT_TRUE(Json::Deserialize(Repeat(R"({"k":)", 1000000)).IsNull());
+  EXPECT_TRUE(Json::Deserialize(Repeat(R"([{"k":)", 500000)).IsNull());
+}
+
+TEST(Json, LargeObjectsKeepKeysUniqueAndFindable) {
+  std::string text = "{";
+  for (int i = 0; i < 2000; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += R"("k5":-5,"k1999":-1999})";
+  JsonValue value = Json::Deserialize(text);
+  ASSERT_TRUE(value.IsObject());
+  JsonObject& object = value.AsObject();
+  ASSERT_EQ(object.size(), 2000u);
+  for (int i = 0; i < 2000; ++i) {
+    const JsonValue* member = object.Find("k" + std::to_string(i));
+    ASSERT_NE(member, nullptr) << i;
+    EXPECT_EQ(member->AsInteger(), i == 5 ? -5 : i == 1999 ? -1999 : i);
+  }
+  // The first-appearance order holds for a replaced key.
+  EXPECT_EQ(object.begin()[5].first, "k5");
+
+  EXPECT_TRUE(object.Remove("k0"));
+  EXPECT_FALSE(object.Remove("k0"));
+  EXPECT_EQ(object.Find("k0"), nullptr);
+  EXPECT_EQ(object.Find("k1000")->AsInteger(), 1000);
+  object["k0"] = JsonValue("back");
+  object.Set("k1", JsonValue(false));
+  EXPECT_EQ(object.size(), 2000u);
+  EXPECT_EQ(object.Find("k0")->AsString(), "back");
+  EXPECT_FALSE(object.Find("k1")->AsBoolean());
+}
+
+// Small maps search their members, large ones an index: the switch must not lose a key at any size.
+TEST(Json, DuplicateKeysReplaceAtEverySize) {
+  for (int size = 1; size <= 70; ++size) {
+    SCOPED_TRACE(size);
+    std::string text = "{";
+    for (int i = 0; i < size; ++i) text += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"key0\":-1,\"key" + std::to_string(size - 1) + "\":-2}";
+    JsonValue value = Json::Deserialize(text);
+    ASSERT_TRUE(value.IsObject());
+    ASSERT_EQ(value.AsObject().size(), static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
+      const JsonValue* member = value.Find("key" + std::to_string(i));
+      ASSERT_NE(member, nullptr) << i;
+      EXPECT_EQ(member->AsInteger(), i == size - 1 ? -2 : i == 0 ? -1 : i) << i;
+    }
+  }
+}
+
+TEST(JsonValue, CopiesAreDeepAndMovesMayComeFromTheOwnTree) {
+  JsonValue original = Json::Deserialize(R"({"list":[1,"two",{"three":3.0}],"flag":true})");
+  JsonValue copy = original;
+  copy.Find("list")->AsArray()[1].AsString() = "changed";
+  EXPECT_EQ(original.Find("list")->AsArray()[1].AsString(), "two");
+  EXPECT_FALSE(copy == original);
+
+  copy = original;
+  EXPECT_TRUE(copy == original);
+  const JsonValue& alias = copy;
+  copy = alias;
+  EXPECT_TRUE(copy == original);
+
+  // Replacing a value by one of its own members must not free the member first.
+  JsonValue list = std::move(*original.Find("list"));
+  list = std::move(list.AsArray()[2]);
+  EXPECT_EQ(Json::Serialize(list), R"({"three":3.0})");
+  JsonValue self = Json::Deserialize(R"([[["deep"]]])");
+  self = self.AsArray()[0];
+  EXPECT_EQ(Json::Serialize(self), R"([["deep"]])");
+}
+
+TEST(JsonValue, TextForm) {
+  struct Case {
+    const char* text;
+    const char* form;
+  };
+  for (const Case& c : {Case{R"("0")", "0"}, Case{"0", "0"}, Case{"-12", "-12"}, Case{"2.5", "2.5"},
+                        Case{"1.0", "1.0"}, Case{"true", "true"}, Case{"null", ""}, Case{R"("a\"b")", "a\"b"},
+                        Case{R"({"b":1,"a":[]})", R"({"a":[],"b":1})"}}) {
+    EXPECT_EQ(Json::Deserialize(c.text).TextForm(), c.form) << c.text;
+  }
+}
+
+TEST(JsonSerialize, WritesCanonicalText) {
+  JsonObject object;
+  object.Set("b", JsonValue(JsonArray{JsonValue(1), JsonValue(0.1), JsonValue(1e300), JsonValue(-2.0)}));
+  object.Set("a", JsonValue(std::string("q\"\\\x01\x1f/\xC3\xA9")));
+  object.Set("c", JsonValue(std::numeric_limits<double>::quiet_NaN()));
+  object.Set("d", JsonValue(-std::numeric_limits<double>::infinity()));
+  EXPECT_EQ(Json::Serialize(JsonValue(std::move(object))),
+            "{\"a\":\"q\\\"\\\\\\u0001\\u001f/\xC3\xA9\",\"b\":[1,0.1,1.0e+300,-2.0],\"c\":null,\"d\":null}");
+}
+
+// Differential check on real documents: for valid JSON the reader must build the same tree as an
+// independent parser, and the canonical text must read back to the same tree.
+JsonValue FromReference(const nlohmann::json& json) {
+  switch (json.type()) {
+    case nlohmann::json::value_t::null:
+      return JsonValue();
+    case nlohmann::json::value_t::boolean:
+      return JsonValue(json.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return JsonValue(json.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: {
+      auto number = json.get<std::uint64_t>();
+      if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return JsonValue(static_cast<std::int64_t>(number));
+      }
+      return JsonValue(static_cast<double>(number));
+    }
+    case nlohmann::json::value_t::number_float:
+      return JsonValue(json.get<double>());
+    case nlohmann::json::value_t::string:
+      return JsonValue(json.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      JsonArray array;
+      for (const auto& element : json) array.push_back(FromReference(element));
+      return JsonValue(std::move(array));
+    }
+    case nlohmann::json::value_t::object: {
+      JsonObject object;
+      for (auto it = json.begin(); it != json.end(); ++it) object.Set(it.key(), FromReference(it.value()));
+      return JsonValue(std::move(object));
+    }
+    default:
+      return JsonValue();
+  }
+}
+
+TEST(Json, AgreesWithAReferenceParserOnRealDocuments) {
+  const std::string dir = std::string(CK_SOURCE_DIR) + "/../shared/bench-data/json/";
+  int read = 0;
+  for (const char* name : {"twitter.json", "citm_catalog.json", "canada.json"}) {
+    std::ifstream file(dir + name, std::ios::binary);
+    if (!file) continue;
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string text = buffer.str();
+    SCOPED_TRACE(name);
+    JsonValue ours = Json::Deserialize(text);
+    ASSERT_TRUE(ours.IsObject());
+    EXPECT_TRUE(ours == FromReference(nlohmann::json::parse(text)));
+    const std::string canonical = Json::Serialize(ours);
+    EXPECT_TRUE(Json::Deserialize(canonical) == ours);
+    EXPECT_EQ(Json::Serialize(Json::Deserialize(canonical)), canonical);
+    ++read;
+  }
+  if (read == 0) GTEST_SKIP() << "no documents in " << dir;
+}
+
+}  // namespace
