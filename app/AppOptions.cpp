@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include <charconv>
+#include <system_error>
 #include <vector>
 
 namespace curvekick {
@@ -13,14 +14,20 @@ constexpr std::pair<std::string_view, LogLevel> kLogLevels[] = {
     {"error", LogLevel::Error},
 };
 
+constexpr std::string_view kValueOptions[] = {"--data-dir", "--frames",     "--log-level", "--screenshot",
+                                              "--level",    "--window",     "--render-scale", "--record",
+                                              "--replay"};
+
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
-std::optional<long> ParseFrameCount(std::string_view text) {
-  long value = 0;
+// The whole text must be the number; from_chars alone accepts a valid prefix.
+template <class Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+  Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -31,28 +38,70 @@ std::optional<LogLevel> ParseLogLevel(std::string_view text) {
   return std::nullopt;
 }
 
-bool TakesValue(std::string_view name) {
-  return name == "--data-dir" || name == "--frames" || name == "--log-level";
+std::optional<WindowSize> ParseWindowSize(std::string_view text) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = ParseWhole<int>(text.substr(0, x));
+  const auto height = ParseWhole<int>(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  for (int side : {*width, *height}) {
+    if (side < AppOptions::kMinWindowSide || side > AppOptions::kMaxWindowSide) return std::nullopt;
+  }
+  return WindowSize{*width, *height};
 }
 
-std::optional<AppOptionsError> ApplyValue(AppOptions& options, std::string_view name,
-                                          std::string_view value) {
-  if (name == "--data-dir") {
-    if (value.empty()) return AppOptionsError{"option --data-dir needs a directory, not an empty value"};
-    options.dataDirectory = std::filesystem::path(value);
-  } else if (name == "--frames") {
-    const auto frames = ParseFrameCount(value);
-    if (!frames) {
-      return AppOptionsError{"invalid value " + Quoted(value) +
-                             " for --frames: expected a whole number, 0 or more"};
-    }
+bool TakesValue(std::string_view name) {
+  for (std::string_view option : kValueOptions) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
+AppOptionsError InvalidValue(std::string_view name, std::string_view value, std::string_view expected) {
+  return AppOptionsError{"invalid value " + Quoted(value) + " for " + std::string(name) + ": expected " +
+                         std::string(expected)};
+}
+
+std::optional<AppOptionsError> NeedsPath(std::string_view name, std::string_view value,
+                                         std::filesystem::path& target, std::string_view what) {
+  if (value.empty()) {
+    return AppOptionsError{"option " + std::string(name) + " needs " + std::string(what) + ", not an empty value"};
+  }
+  target = std::filesystem::path(value);
+  return std::nullopt;
+}
+
+std::optional<AppOptionsError> ApplyValue(AppOptions& options, std::string_view name, std::string_view value) {
+  if (name == "--data-dir") return NeedsPath(name, value, options.dataDirectory, "a directory");
+  if (name == "--screenshot") return NeedsPath(name, value, options.screenshot, "a file");
+  if (name == "--record") return NeedsPath(name, value, options.record, "a file");
+  if (name == "--replay") return NeedsPath(name, value, options.replay, "a file");
+  if (name == "--frames") {
+    const auto frames = ParseWhole<long>(value);
+    if (!frames || *frames < 0) return InvalidValue(name, value, "a whole number, 0 or more");
     options.frames = frames;
+  } else if (name == "--level") {
+    const auto level = ParseWhole<int>(value);
+    if (!level || *level < 1) return InvalidValue(name, value, "a main level number, 1 or more");
+    options.level = level;
+  } else if (name == "--window") {
+    const auto size = ParseWindowSize(value);
+    if (!size) {
+      return InvalidValue(name, value,
+                          "WIDTHxHEIGHT, each from " + std::to_string(AppOptions::kMinWindowSide) + " to " +
+                              std::to_string(AppOptions::kMaxWindowSide));
+    }
+    options.window = size;
+  } else if (name == "--render-scale") {
+    const auto scale = ParseWhole<float>(value);
+    // Written so that NaN fails too.
+    if (!scale || !(*scale >= AppOptions::kMinRenderScale && *scale <= 1.0f)) {
+      return InvalidValue(name, value, "a number from 0.25 to 1");
+    }
+    options.renderScale = *scale;
   } else if (name == "--log-level") {
     const auto level = ParseLogLevel(value);
-    if (!level) {
-      return AppOptionsError{"invalid value " + Quoted(value) +
-                             " for --log-level: expected one of debug, info, warning, error"};
-    }
+    if (!level) return InvalidValue(name, value, "one of debug, info, warning, error");
     options.logLevel = *level;
   }
   return std::nullopt;
@@ -71,10 +120,26 @@ std::optional<AppOptionsError> ApplyFlag(AppOptions& options, std::string_view n
   return std::nullopt;
 }
 
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  return std::filesystem::absolute(a, error).lexically_normal() ==
+         std::filesystem::absolute(b, error).lexically_normal();
+}
+
+std::optional<AppOptionsError> CheckCombination(const AppOptions& options) {
+  if (options.headless && !options.screenshot.empty()) {
+    return AppOptionsError{"option --screenshot needs a window: it cannot go with --headless"};
+  }
+  if (!options.record.empty() && !options.replay.empty() && SameFile(options.record, options.replay)) {
+    return AppOptionsError{"options --record and --replay name the same file " + Quoted(options.record.string())};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::variant<AppOptions, AppOptionsError> AppOptionsParser::Parse(
-    std::span<const std::string_view> arguments) {
+std::variant<AppOptions, AppOptionsError> AppOptionsParser::Parse(std::span<const std::string_view> arguments) {
   AppOptions options;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -98,6 +163,8 @@ std::variant<AppOptions, AppOptionsError> AppOptionsParser::Parse(
     }
     if (auto error = ApplyValue(options, name, value)) return *error;
   }
+  if (options.showHelp || options.showVersion) return options;
+  if (auto error = CheckCombination(options)) return *error;
   return options;
 }
 
@@ -109,18 +176,32 @@ std::variant<AppOptions, AppOptionsError> AppOptionsParser::Parse(int argc, cons
 
 std::string AppOptionsParser::UsageText() {
   return "Usage: curvekick [OPTION]...\n"
-         "Plays Curve Kick.\n"
+         "Plays Curve Kick in a window (or without one, with --headless).\n"
          "\n"
          "  --headless           run the frame loop without a window\n"
          "  --data-dir DIR       keep the player's data in DIR\n"
          "                       (default: $XDG_DATA_HOME/curvekick or ~/.local/share/curvekick)\n"
-         "  --frames N           stop after N frames (default: run until interrupted)\n"
+         "  --frames N           stop after N frames (default: run until quit, or to a replay's end)\n"
+         "  --level N            start at main level N (stored as the player's level)\n"
+         "  --window WxH         window size in window units (default: 540x960, or the replay's)\n"
+         "  --render-scale F     draw the scene at F times the picture's resolution, 0.25 to 1\n"
+         "  --screenshot FILE    write the last frame as a PNG to FILE, then exit; without --frames\n"
+         "                       or --replay the last frame is the first playable one\n"
+         "  --record FILE        write every pointer event with its frame number to FILE\n"
+         "  --replay FILE        play the pointer events of FILE back with its fixed frame time,\n"
+         "                       so that the recorded run happens again; ends with the recording\n"
          "  --log-level LEVEL    debug, info, warning or error (default: info);\n"
          "                       debug also shows the game-management client's lines\n"
          "  --version            print the version and exit\n"
          "  -h, --help           print this help and exit\n"
          "\n"
-         "Exit status: 0 on success, 1 when start-up fails, 2 for a bad command line.\n";
+         "Without a display the window uses SDL's offscreen video driver when it gives an OpenGL\n"
+         "context (SDL_VIDEODRIVER chooses a driver).\n"
+         "\n"
+         "Exit status:\n"
+         "  0  success\n"
+         "  1  start-up or run failure (data directory, scene, replay or record file, screenshot)\n"
+         "  2  bad command line, or no OpenGL context for the window (try --headless)\n";
 }
 
 std::string_view AppOptionsParser::LogLevelName(LogLevel level) {

@@ -13,13 +13,29 @@ namespace curvekick {
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
 struct AppOptions {
+  static constexpr int kMaxWindowSide = 16384;
+  static constexpr int kMinWindowSide = 16;
+  static constexpr float kMinRenderScale = 0.25f;
+
   bool showHelp = false;
   bool showVersion = false;
   bool headless = false;
   std::filesystem::path dataDirectory;  // empty: the per-user default
   std::optional<long> frames;           // stop after this many frames; none: run until quit
   LogLevel logLevel = LogLevel::Info;
+  std::filesystem::path screenshot;     // write the last frame here as PNG, then exit
+  std::optional<int> level;             // start at this main level (stored as the player's level)
+  std::optional<WindowSize> window;     // none: the replay's size, else the default portrait size
+  float renderScale = 1.0f;             // scene resolution relative to the picture, in [0.25, 1]
+  std::filesystem::path record;         // write the pointer events of the run here
+  std::filesystem::path replay;         // play these pointer events back with a fixed frame time
 };
 
 struct AppOptionsError {
@@ -31,7 +47,8 @@ class AppOptionsParser {
   static constexpr int kUsageErrorExitCode = 2;
 
   // `arguments` excludes the program name. Options take their value as the next argument or after
-  // '=' ("--frames 10", "--frames=10"); a repeated option keeps its last value.
+  // '=' ("--frames 10", "--frames=10"); a repeated option keeps its last value. Options that cannot
+  // go together (a screenshot needs a window) are refused here too.
   static std::variant<AppOptions, AppOptionsError> Parse(std::span<const std::string_view> arguments);
   static std::variant<AppOptions, AppOptionsError> Parse(int argc, const char* const* argv);
 

@@ -1,7 +1,9 @@
-// What the main loop needs from its surroundings: a window (later) or nothing at all (headless).
-// The loop asks the host once per frame for its events before the frame and to show the picture
-// after it; a host that reports its window closed ends the loop like a quit signal.
+// What the main loop needs from its surroundings: a window or nothing at all (headless). The loop
+// asks the host once per frame for its events before the frame and to show the picture after it; a
+// host that reports its window closed ends the loop like a quit signal.
 #pragma once
+
+#include <filesystem>
 
 namespace curvekick {
 
@@ -14,6 +16,9 @@ class FrameHost {
   virtual void Present() = 0;
   // True when Present() already waits for the display's vertical sync.
   virtual bool PresentWaitsForVSync() const = 0;
+  // Writes the frame just rendered (before Present) as a PNG; false when there is no picture or the
+  // file cannot be written.
+  virtual bool SaveScreenshot(const std::filesystem::path& /*path*/) { return false; }
 };
 
 class HeadlessHost final : public FrameHost {

@@ -14,12 +14,16 @@ MainLoop::EndReason MainLoop::Run(std::optional<long> maxFrames, const std::func
     if (maxFrames && _framesRun >= *maxFrames) return EndReason::FrameBudgetSpent;
     // Waiting before a frame rather than after it paces the first two frames like the rest and
     // never sleeps after the last one.
-    _limiter.WaitForNextFrame(_host.PresentWaitsForVSync());
+    if (_paced) _limiter.WaitForNextFrame(_host.PresentWaitsForVSync());
     if (quitRequested && quitRequested()) return EndReason::QuitRequested;
+    const long frame = _framesRun + 1;
+    if (_hooks.beforeFrame) _hooks.beforeFrame(frame);
     if (!_host.PumpEvents()) return EndReason::HostClosed;
     platform::Engine::RunFrame();
     ++_framesRun;
+    const bool goOn = !_hooks.afterFrame || _hooks.afterFrame(frame);
     _host.Present();
+    if (!goOn) return EndReason::Finished;
   }
 }
 

@@ -1,0 +1,234 @@
+#include "app/ReplayFile.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace curvekick {
+namespace {
+
+constexpr std::pair<std::string_view, platform::PointerAction> kActions[] = {
+    {"down", platform::PointerAction::Down},
+    {"move", platform::PointerAction::Move},
+    {"up", platform::PointerAction::Up},
+};
+constexpr std::string_view kEndKind = "end";
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+template <class Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if constexpr (std::is_floating_point_v<Number>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
+
+template <class Number>
+std::string Shortest(Number value) {
+  std::array<char, 64> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  (void)error;  // 64 characters hold any float or double
+  return std::string(buffer.data(), end);
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view fileName) : _fileName(fileName) {}
+
+  std::optional<ReplayError> Header(std::string_view line) {
+    const auto fields = SplitFields(line);
+    constexpr const char* kExpected = "expected the header 'curvekick-replay 1 WIDTHxHEIGHT FRAME_SECONDS'";
+    if (fields.size() != 4 || fields[0] != ReplayFile::kFormatName) return Fail(kExpected);
+    const auto version = ParseWhole<int>(fields[1]);
+    if (!version) return Fail(kExpected);
+    if (*version != Replay::kVersion) {
+      return Fail("version " + std::string(fields[1]) + " is not supported (this build reads version " +
+                  std::to_string(Replay::kVersion) + ")");
+    }
+    const size_t x = fields[2].find('x');
+    const auto width = x == std::string_view::npos ? std::nullopt : ParseWhole<int>(fields[2].substr(0, x));
+    const auto height = x == std::string_view::npos ? std::nullopt : ParseWhole<int>(fields[2].substr(x + 1));
+    if (!width || !height || *width < 1 || *height < 1 || *width > AppOptions::kMaxWindowSide ||
+        *height > AppOptions::kMaxWindowSide) {
+      return Fail("invalid picture size '" + std::string(fields[2]) + "': expected WIDTHxHEIGHT, each from 1 to " +
+                  std::to_string(AppOptions::kMaxWindowSide));
+    }
+    const auto seconds = ParseWhole<double>(fields[3]);
+    if (!seconds || *seconds <= 0.0 || *seconds > Replay::kMaxFrameSeconds) {
+      return Fail("invalid frame time '" + std::string(fields[3]) + "': expected seconds above 0, at most 1");
+    }
+    _replay.picture = {*width, *height};
+    _replay.frameSeconds = *seconds;
+    return std::nullopt;
+  }
+
+  std::optional<ReplayError> Line(std::string_view line) {
+    const auto fields = SplitFields(line);
+    if (_replay.endFrame) return Fail("nothing may follow the end line");
+    if (fields.size() < 2) return Fail("expected 'FRAME down|move|up X Y' or 'FRAME end'");
+    const auto frame = ParseWhole<long>(fields[0]);
+    if (!frame || *frame < 1) return Fail("invalid frame number '" + std::string(fields[0]) + "': frames start at 1");
+    if (*frame < _lastFrame) {
+      return Fail("frame " + std::to_string(*frame) + " comes after frame " + std::to_string(_lastFrame) +
+                  ": frame numbers must not decrease");
+    }
+    if (fields[1] == kEndKind) {
+      if (fields.size() != 2) return Fail("the end line is 'FRAME end'");
+      _replay.endFrame = *frame;
+      _lastFrame = *frame;
+      return std::nullopt;
+    }
+    std::optional<platform::PointerAction> action;
+    for (const auto& [name, known] : kActions) {
+      if (fields[1] == name) action = known;
+    }
+    if (!action) return Fail("unknown event kind '" + std::string(fields[1]) + "': expected down, move, up or end");
+    if (fields.size() != 4) return Fail("expected 'FRAME " + std::string(fields[1]) + " X Y'");
+    const auto x = ParseWhole<float>(fields[2]);
+    const auto y = ParseWhole<float>(fields[3]);
+    if (!x || !y) {
+      return Fail("invalid position '" + std::string(fields[2]) + " " + std::string(fields[3]) +
+                  "': expected two finite numbers");
+    }
+    _replay.events.push_back({*frame, *action, {*x, *y}});
+    _lastFrame = *frame;
+    return std::nullopt;
+  }
+
+  void SetLine(size_t number) { _lineNumber = number; }
+  ReplayError Fail(const std::string& reason) const {
+    return {"replay file " + std::string(_fileName) + ", line " + std::to_string(_lineNumber) + ": " + reason};
+  }
+  Replay Take() { return std::move(_replay); }
+
+ private:
+  std::string_view _fileName;
+  size_t _lineNumber = 0;
+  long _lastFrame = 1;
+  Replay _replay;
+};
+
+bool Skipped(std::string_view line) {
+  const size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos || line[first] == '#';
+}
+
+}  // namespace
+
+long Replay::FrameCount() const {
+  if (endFrame) return *endFrame;
+  return events.empty() ? 0 : events.back().frame;
+}
+
+std::variant<Replay, ReplayError> ReplayFile::Read(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return ReplayError{"replay file " + path.string() + ": cannot be opened for reading"};
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  if (file.bad()) return ReplayError{"replay file " + path.string() + ": cannot be read"};
+  return Parse(text, path.string());
+}
+
+std::variant<Replay, ReplayError> ReplayFile::Parse(std::string_view text, std::string_view fileName) {
+  Parser parser(fileName);
+  bool headerSeen = false;
+  size_t lineNumber = 0;
+  while (!text.empty()) {
+    const size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    parser.SetLine(++lineNumber);
+    if (Skipped(line)) continue;
+    auto error = headerSeen ? parser.Line(line) : parser.Header(line);
+    if (error) return *error;
+    headerSeen = true;
+  }
+  if (!headerSeen) {
+    return ReplayError{"replay file " + std::string(fileName) +
+                       ": no header line (expected 'curvekick-replay 1 WIDTHxHEIGHT FRAME_SECONDS')"};
+  }
+  return parser.Take();
+}
+
+std::string_view ReplayFile::ActionName(platform::PointerAction action) {
+  for (const auto& [name, known] : kActions) {
+    if (known == action) return name;
+  }
+  return "move";
+}
+
+std::string ReplayFile::HeaderLine(const Replay& replay) {
+  return std::string(kFormatName) + " " + std::to_string(Replay::kVersion) + " " +
+         std::to_string(replay.picture.width) + "x" + std::to_string(replay.picture.height) + " " +
+         Shortest(replay.frameSeconds);
+}
+
+std::string ReplayFile::EventLine(const ReplayEvent& event) {
+  return std::to_string(event.frame) + " " + std::string(ActionName(event.action)) + " " +
+         Shortest(event.position.x) + " " + Shortest(event.position.y);
+}
+
+std::string ReplayFile::EndLine(long frames) {
+  return std::to_string(frames) + " " + std::string(kEndKind);
+}
+
+std::string ReplayFile::Format(const Replay& replay) {
+  std::string text = HeaderLine(replay) + "\n";
+  for (const ReplayEvent& event : replay.events) text += EventLine(event) + "\n";
+  if (replay.endFrame) text += EndLine(*replay.endFrame) + "\n";
+  return text;
+}
+
+bool ReplayRecorder::Open(const std::filesystem::path& path, WindowSize picture, double frameSeconds,
+                          std::string& error) {
+  _path = path;
+  _picture = picture;
+  _failed = false;
+  _file.open(path, std::ios::binary | std::ios::trunc);
+  if (!_file) {
+    error = "record file " + path.string() + ": cannot be created";
+    return false;
+  }
+  Replay header;
+  header.picture = picture;
+  header.frameSeconds = frameSeconds;
+  _file << ReplayFile::HeaderLine(header) << '\n' << std::flush;
+  _failed = !_file;
+  return true;
+}
+
+void ReplayRecorder::Write(const ReplayEvent& event) {
+  if (!_file.is_open()) return;
+  _file << ReplayFile::EventLine(event) << '\n' << std::flush;
+  if (!_file) _failed = true;
+}
+
+bool ReplayRecorder::Finish(long frames, std::string& error) {
+  if (!_file.is_open()) return true;
+  _file << ReplayFile::EndLine(frames) << '\n';
+  _file.close();
+  if (_failed || _file.fail()) {
+    error = "record file " + _path.string() + ": writing failed, the recording is incomplete";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace curvekick

@@ -1,0 +1,19 @@
+#include "game/flow/GameRegistration.h"
+
+#include "game/flow/FlowRegistration.h"
+#include "game/play/PlayRegistration.h"
+#include "platform/input/InputRegistration.h"
+#include "platform/physics/PhysicsRegistration.h"
+#include "platform/scene3d/Scene3dRegistration.h"
+#include "platform/spline/SplineRegistration.h"
+#include "platform/ui/UiRegistration.h"
+
+void RegisterGameComponents() {
+  platform::RegisterPhysicsComponents();
+  platform::RegisterSplineComponents();
+  platform::RegisterScene3dComponents();
+  platform::RegisterInputComponents();
+  platform::ui::RegisterUiComponents();
+  RegisterFlowComponents();
+  RegisterPlayComponents();
+}

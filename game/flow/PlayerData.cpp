@@ -1,0 +1,48 @@
+#include "game/flow/PlayerData.h"
+
+#include <algorithm>
+
+#include "game/flow/PlayerStat.h"
+#include "platform/core/Engine.h"
+
+PlayerData& PlayerData::Instance() {
+  static PlayerData* instance = [] {
+    platform::Engine::ResetRequested().Subscribe([] { ResetInstance(); });
+    return new PlayerData();
+  }();
+  return *instance;
+}
+
+void PlayerData::ResetInstance() {
+  Instance() = PlayerData();
+}
+
+void PlayerData::SetStats() {
+  const PlayerStat& stat = PlayerStat::Instance();
+  PlayerLevel = stat.playerLevel;
+  PlayerSubLevel = stat.playerSubLevel;
+  CurrencyAmount = stat.currencyAmount;
+  IncomeLevel = stat.incomeLevel;
+  BallSpeedLevel = stat.ballSpeedLevel;
+}
+
+void PlayerData::SaveStats() {
+  PlayerStat& stat = PlayerStat::Instance();
+  // While the level-end panel of a won level is open, PlayerLevel still names the level just won and
+  // the stats already hold the next one; the stored level never goes back below the level reached.
+  stat.SavePlayerLevel(std::max(PlayerLevel, stat.playerLevel));
+  stat.SavePlayerSubLevel(PlayerSubLevel);
+  stat.SaveCurrencyAmount(CurrencyAmount);
+  stat.SaveIncomeLevel(IncomeLevel);
+  stat.SaveBallSpeedLevel(BallSpeedLevel);
+}
+
+void PlayerData::ChangeCurrencyAmount(std::int32_t changeAmount) {
+  CurrencyAmount += changeAmount;
+  CoinChanged.Invoke();
+}
+
+void PlayerData::SetCoin(std::int32_t amount) {
+  CurrencyAmount = amount;
+  CoinSet.Invoke();
+}

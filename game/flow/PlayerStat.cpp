@@ -1,0 +1,75 @@
+#include "game/flow/PlayerStat.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "game/flow/GmClientBridge.h"
+#include "platform/core/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/prefs/Preferences.h"
+
+namespace {
+
+constexpr std::array<std::int32_t, 3> kMilestoneLevels = {2, 3, 5};
+constexpr std::int32_t kLastMilestoneLevel = 5;
+
+void WriteInt(const char* key, std::int32_t value) {
+  if (!platform::Preferences::SetInt(key, value)) {
+    platform::Log::Error(std::string("Could not store ") + key);
+  }
+}
+
+}  // namespace
+
+PlayerStat& PlayerStat::Instance() {
+  static PlayerStat* instance = [] {
+    platform::Engine::ResetRequested().Subscribe([] { ResetInstance(); });
+    return new PlayerStat();
+  }();
+  return *instance;
+}
+
+void PlayerStat::ResetInstance() {
+  Instance() = PlayerStat();
+}
+
+void PlayerStat::InitiliazeStats() {
+  playerLevel = LoadOrWriteDefault(kPlayerLevelKey, 1);
+  playerSubLevel = LoadOrWriteDefault(kPlayerSubLevelKey, 1);
+  currencyAmount = LoadOrWriteDefault(kCurrencyAmountKey, 0);
+  incomeLevel = LoadOrWriteDefault(kIncomeLevelKey, 1);
+  ballSpeedLevel = LoadOrWriteDefault(kBallSpeedLevelKey, 1);
+}
+
+std::int32_t PlayerStat::LoadOrWriteDefault(const char* key, std::int32_t defaultValue) {
+  if (!platform::Preferences::HasKey(key)) WriteInt(key, defaultValue);
+  return platform::Preferences::GetInt(key, defaultValue);
+}
+
+void PlayerStat::SavePlayerLevel(std::int32_t toSet) {
+  // The field, not toSet: while the stats still show level 1, every save reports level 1 again.
+  if (playerLevel == 1) SendLevelReached(1);
+  WriteInt(kPlayerLevelKey, toSet);
+  if (toSet > kLastMilestoneLevel) return;
+  if (std::find(kMilestoneLevels.begin(), kMilestoneLevels.end(), toSet) != kMilestoneLevels.end()) {
+    SendLevelReached(toSet);
+  }
+}
+
+void PlayerStat::SavePlayerSubLevel(std::int32_t toSet) {
+  WriteInt(kPlayerSubLevelKey, toSet);
+}
+void PlayerStat::SaveCurrencyAmount(std::int32_t toSet) {
+  WriteInt(kCurrencyAmountKey, toSet);
+}
+void PlayerStat::SaveIncomeLevel(std::int32_t toSet) {
+  WriteInt(kIncomeLevelKey, toSet);
+}
+void PlayerStat::SaveBallSpeedLevel(std::int32_t toSet) {
+  WriteInt(kBallSpeedLevelKey, toSet);
+}
+
+void PlayerStat::SendLevelReached(std::int32_t level) {
+  GmClientBridge::SendLevelReachedEvent(level);
+}

@@ -1,0 +1,56 @@
+#include "platform/render/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "platform/log/Log.h"
+
+namespace platform {
+
+Color Image::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Color{0.0f};
+  const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+  return Color{p[0], p[1], p[2], p[3]} / 255.0f;
+}
+
+void Image::Set(int x, int y, Color color) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+  for (int i = 0; i < 4; ++i) {
+    p[i] = static_cast<std::uint8_t>(std::lround(std::clamp(color[i], 0.0f, 1.0f) * 255.0f));
+  }
+}
+
+bool Image::LoadPng(const std::filesystem::path& path, Image& image) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  if (!data) {
+    Log::Error("Cannot read image " + path.string() + ": " +
+               (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+    return false;
+  }
+  image.width = w;
+  image.height = h;
+  image.pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+bool Image::WritePng(const std::filesystem::path& path) const {
+  if (Empty()) {
+    Log::Error("Cannot write an empty image to " + path.string());
+    return false;
+  }
+  std::error_code ignored;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+  if (!stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4)) {
+    Log::Error("Cannot write image " + path.string());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/render/Renderer.h"
+
+#include <string>
+
+#include "platform/log/Log.h"
+#include "platform/render/SceneBatches.h"
+#include "platform/scene3d/Camera.h"
+#include "platform/scene3d/Screen.h"
+#include "platform/time/Time.h"
+
+namespace platform {
+
+void Renderer::CollectInterface(UiBatch& batch) {
+  batch.Clear();
+  UiBatch::Collect().Invoke(batch);
+  batch.Finish();
+}
+
+void Renderer::CountFrame() {
+  ++_stats.frames;
+  const float delta = Time::UnscaledDeltaTime();
+  if (delta <= 0.0f) return;
+  const float instant = 1.0f / delta;
+  _stats.framesPerSecond =
+      _stats.framesPerSecond <= 0.0f ? instant : _stats.framesPerSecond * 0.9f + instant * 0.1f;
+}
+
+void Renderer::CheckDrawCallBudget() {
+  if (_stats.drawCalls <= kDrawCallBudget || _reportedOverBudget) return;
+  _reportedOverBudget = true;
+  Log::Warning("A frame needed " + std::to_string(_stats.drawCalls) + " draw calls (" +
+               std::to_string(_stats.sceneDrawCalls) + " scene, " + std::to_string(_stats.uiDrawCalls) +
+               " interface); the budget is " + std::to_string(kDrawCallBudget));
+}
+
+void NullRenderer::RenderFrame() {
+  CountFrame();
+  _stats.renderWidth = Screen::RenderWidth();
+  _stats.renderHeight = Screen::RenderHeight();
+  _stats.sceneDrawCalls = 0;
+  _stats.meshInstances = 0;
+  _stats.particles = 0;
+  if (const Camera* camera = Camera::Main()) {
+    const SceneBatches scene = SceneBatches::Build(*camera);
+    _stats.sceneDrawCalls = scene.DrawCalls();
+    _stats.meshInstances = scene.InstanceCount();
+    _stats.particles = scene.particles.size();
+  }
+  CollectInterface(_ui);
+  _stats.uiDrawCalls = _ui.DrawCalls();
+  _stats.uiVertices = _ui.Vertices().size();
+  _stats.drawCalls = _stats.sceneDrawCalls + _stats.uiDrawCalls;
+  CheckDrawCallBudget();
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// What the scene looks like this frame, in the shape the GPU wants it: instances grouped by mesh and
+// material, blob shadows, particle billboards and trail ribbons. Built on the CPU from the enabled
+// render components, so it can be checked (and draw calls counted) without a GL context.
+//
+// Grouping: opaque instances of one mesh and one material are one batch whatever their colours (the
+// colour is per instance). Transparent instances are sorted back to front from the camera and only
+// neighbours in that order share a batch, so blending stays right.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/scene3d/Mesh.h"
+#include "platform/scene3d/MeshRenderer.h"
+
+namespace platform {
+
+class Camera;
+
+struct MeshInstance {
+  Mat4 model{1.0f};
+  glm::mat3 normalMatrix{1.0f};
+  Color color{1.0f};
+};
+
+struct MeshBatch {
+  std::shared_ptr<const Mesh> mesh;
+  MaterialKind material = MaterialKind::Lit;
+  bool transparent = false;
+  std::vector<MeshInstance> instances;
+};
+
+struct BlobShadow {
+  Vec3 center{0.0f};  // on the ground
+  float radius = 0.5f;
+  float alpha = 0.4f;
+};
+
+struct Billboard {
+  Vec3 position{0.0f};
+  float size = 0.1f;
+  Color color{1.0f};
+};
+
+struct ColoredVertex {
+  Vec3 position{0.0f};
+  Color color{1.0f};
+};
+
+struct SceneBatches {
+  std::vector<MeshBatch> opaque;
+  std::vector<MeshBatch> transparent;  // back to front
+  std::vector<BlobShadow> shadows;
+  std::vector<ColoredVertex> trailTriangles;
+  std::vector<Billboard> particles;
+
+  // One per mesh batch, and one each for shadows, trails and particles when there are any.
+  int DrawCalls() const;
+  size_t InstanceCount() const;
+
+  // Gathers every enabled render component on an active object, seen from `camera`.
+  static SceneBatches Build(const Camera& camera);
+};
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/render/SpriteLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "platform/core/SceneManager.h"
+#include "platform/log/Log.h"
+
+namespace platform {
+namespace {
+
+constexpr int kBuiltInSize = 64;
+
+// Coverage of a pixel by a shape given its signed distance (negative inside), one pixel of smoothing.
+float Coverage(float signedDistance) {
+  return std::clamp(0.5f - signedDistance, 0.0f, 1.0f);
+}
+
+std::shared_ptr<const Image> Draw(int size, float (*alphaAt)(float x, float y, float size)) {
+  auto image = std::make_shared<Image>(size, size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      image->Set(x, y, Color{1.0f, 1.0f, 1.0f, alphaAt(x + 0.5f, y + 0.5f, static_cast<float>(size))});
+    }
+  }
+  return image;
+}
+
+std::shared_ptr<const Image> MakeBuiltIn(std::string_view name) {
+  if (name == SpriteLibrary::kWhite) {
+    return Draw(4, [](float, float, float) { return 1.0f; });
+  }
+  if (name == "circle") {
+    return Draw(kBuiltInSize, [](float x, float y, float s) {
+      return Coverage(std::hypot(x - s / 2, y - s / 2) - s / 2 + 1.0f);
+    });
+  }
+  if (name == "soft") {
+    return Draw(kBuiltInSize, [](float x, float y, float s) {
+      const float r = std::hypot(x - s / 2, y - s / 2) / (s / 2);
+      const float t = std::clamp(1.0f - r, 0.0f, 1.0f);
+      return t * t * (3.0f - 2.0f * t);
+    });
+  }
+  if (name == "rounded") {
+    return Draw(kBuiltInSize, [](float x, float y, float s) {
+      const float r = static_cast<float>(SpriteLibrary::kRoundedBorder);
+      const float dx = std::max(std::abs(x - s / 2) - (s / 2 - r), 0.0f);
+      const float dy = std::max(std::abs(y - s / 2) - (s / 2 - r), 0.0f);
+      return Coverage(std::hypot(dx, dy) - r + 1.0f);
+    });
+  }
+  return nullptr;
+}
+
+// Sprite names come from content files; they may name sub-folders but never leave content/sprites.
+bool IsSafeName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+  return name.find("..") == std::string_view::npos;
+}
+
+struct Library {
+  std::map<std::string, std::shared_ptr<const Image>, std::less<>> sprites;
+  std::set<std::string, std::less<>> reported;
+};
+
+Library& Sprites() {
+  static Library library;
+  return library;
+}
+
+}  // namespace
+
+std::shared_ptr<const Image> SpriteLibrary::Get(std::string_view name) {
+  if (name.empty()) name = kWhite;
+  Library& library = Sprites();
+  if (auto found = library.sprites.find(name); found != library.sprites.end()) return found->second;
+  std::shared_ptr<const Image> image = MakeBuiltIn(name);
+  if (!image && IsSafeName(name)) {
+    auto loaded = std::make_shared<Image>();
+    const auto path = SceneManager::ContentRoot() / "sprites" / (std::string(name) + ".png");
+    if (std::filesystem::exists(path) && Image::LoadPng(path, *loaded)) image = loaded;
+  }
+  if (!image) {
+    if (library.reported.insert(std::string(name)).second) {
+      Log::Warning("Sprite \"" + std::string(name) + "\" not found; drawing it plain white");
+    }
+    return Get(kWhite);
+  }
+  library.sprites.emplace(std::string(name), image);
+  return image;
+}
+
+void SpriteLibrary::Add(std::string name, std::shared_ptr<const Image> image) {
+  if (!image || image->Empty()) return;
+  Sprites().sprites[std::move(name)] = std::move(image);
+}
+
+void SpriteLibrary::Clear() {
+  Sprites() = Library{};
+}
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+ck_module(platform scene3d DEPS platform_core platform_time)

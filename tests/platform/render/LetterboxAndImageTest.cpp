@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "platform/log/Log.h"
+#include "platform/render/Image.h"
+#include "platform/render/Letterbox.h"
+#include "tests/support/TempDir.h"
+
+namespace platform {
+namespace {
+
+TEST(LetterboxTest, FitsThePortraitPictureIntoAnyWindow) {
+  struct Case {
+    int width, height;
+    PixelRect expected;
+  };
+  const Case cases[] = {
+      {540, 960, {0, 0, 540, 960}},      // exact
+      {1080, 1920, {0, 0, 1080, 1920}},  // high DPI
+      {1000, 960, {230, 0, 540, 960}},   // wide: bars left and right
+      {540, 1200, {0, 120, 540, 960}},   // tall: bars top and bottom
+      {541, 960, {0, 0, 540, 960}},      // one pixel too wide
+      {0, 0, {0, 0, 1, 1}},              // minimised
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(Letterbox(c.width, c.height, 9, 16), c.expected);
+  }
+}
+
+TEST(LetterboxTest, WindowPointsMapToPicturePixelsFromTheBottomLeft) {
+  const PixelRect picture = Letterbox(2000, 1920, 9, 16);  // 1080 wide at x 460
+  EXPECT_EQ(WindowToPicture({230, 0}, 2.0f, 1920, picture), (Vec2{0, 1920}));
+  EXPECT_EQ(WindowToPicture({500, 480}, 2.0f, 1920, picture), (Vec2{540, 960}));
+  EXPECT_LT(WindowToPicture({100, 480}, 2.0f, 1920, picture).x, 0.0f);
+}
+
+TEST(ImageTest, PngRoundTripAndUnreadableFiles) {
+  ck::test::TempDir dir;
+  Image image(3, 2);
+  image.Set(0, 0, {1, 0, 0, 1});
+  image.Set(2, 1, {0, 0.5f, 1, 0.25f});
+  const auto path = dir.Path() / "sub" / "picture.png";
+  ASSERT_TRUE(image.WritePng(path));
+  Image read;
+  ASSERT_TRUE(Image::LoadPng(path, read));
+  EXPECT_EQ(read.width, 3);
+  EXPECT_EQ(read.pixels, image.pixels);
+  EXPECT_EQ(read.At(5, 5), Color{0.0f}) << "outside reads as transparent";
+
+  LogCapture capture;
+  EXPECT_FALSE(Image::LoadPng(dir.Write("broken.png", "not a png"), read));
+  EXPECT_FALSE(Image().WritePng(dir.Path() / "empty.png"));
+  EXPECT_EQ(capture.Texts(LogChannel::Error).size(), 2u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,194 @@
+// The interface batch: geometry of quads, fills and nine-slices, text layout, and how elements fall
+// into draw calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/log/Log.h"
+#include "platform/render/Font.h"
+#include "platform/render/SpriteLibrary.h"
+#include "platform/render/UiBatch.h"
+#include "platform/scene3d/Screen.h"
+
+namespace platform {
+namespace {
+
+UiQuad FilledQuad(FillMethod method, float amount, bool fromEnd = false) {
+  UiQuad quad;
+  quad.center = {100, 50};
+  quad.size = {200, 100};
+  quad.fillMethod = method;
+  quad.fillAmount = amount;
+  quad.fillFromEnd = fromEnd;
+  return quad;
+}
+
+struct Bounds {
+  Vec2 min{1e9f}, max{-1e9f};
+};
+
+Bounds BoundsOf(const UiBatch& batch, size_t first = 0, size_t count = SIZE_MAX) {
+  Bounds b;
+  const auto& v = batch.Vertices();
+  for (size_t i = first; i < std::min(v.size(), first + count); ++i) {
+    b.min = glm::min(b.min, v[i].position);
+    b.max = glm::max(b.max, v[i].position);
+  }
+  return b;
+}
+
+float Area(const UiBatch& batch) {
+  float area = 0.0f;
+  const auto& v = batch.Vertices();
+  for (size_t i = 0; i + 2 < v.size(); i += 3) {
+    const Vec2 a = v[i + 1].position - v[i].position, b = v[i + 2].position - v[i].position;
+    area += std::abs(a.x * b.y - a.y * b.x) / 2.0f;
+  }
+  return area;
+}
+
+TEST(UiBatchTest, FillsCoverTheirShareFromTheRightSide) {
+  struct Case {
+    FillMethod method;
+    bool fromEnd;
+    float amount;
+    Vec2 min, max;
+  };
+  const Case cases[] = {
+      {FillMethod::None, false, 0.3f, {0, 0}, {200, 100}},
+      {FillMethod::Horizontal, false, 0.25f, {0, 0}, {50, 100}},
+      {FillMethod::Horizontal, true, 0.25f, {150, 0}, {200, 100}},
+      {FillMethod::Vertical, false, 0.5f, {0, 0}, {200, 50}},
+      {FillMethod::Vertical, true, 0.5f, {0, 50}, {200, 100}},
+      {FillMethod::Radial360, false, 0.25f, {100, 50}, {200, 100}},  // top-right quarter, clockwise from up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.method) * 10 + (c.fromEnd ? 1 : 0));
+    UiBatch batch;
+    batch.Quad(FilledQuad(c.method, c.amount, c.fromEnd));
+    const Bounds b = BoundsOf(batch);
+    EXPECT_NEAR(b.min.x, c.min.x, 1e-3f);
+    EXPECT_NEAR(b.min.y, c.min.y, 1e-3f);
+    EXPECT_NEAR(b.max.x, c.max.x, 1e-3f);
+    EXPECT_NEAR(b.max.y, c.max.y, 1e-3f);
+  }
+  UiBatch radial;
+  radial.Quad(FilledQuad(FillMethod::Radial360, 0.625f));
+  // 225 degrees clockwise from up: the two right quarters and the triangle down to (-50, -50).
+  EXPECT_NEAR(Area(radial), 5000 + 5000 + 1250, 1.0f) << "the corners are kept";
+  UiBatch empty;
+  empty.Quad(FilledQuad(FillMethod::Horizontal, 0.0f));
+  UiQuad clear;
+  clear.color = {1, 1, 1, 0};
+  empty.Quad(clear);
+  EXPECT_TRUE(empty.Vertices().empty());
+}
+
+TEST(UiBatchTest, RotationTurnsAboutTheCentreCounterClockwise) {
+  UiBatch batch;
+  UiQuad quad;
+  quad.center = {100, 100};
+  quad.size = {40, 20};
+  quad.rotation = 90.0f;
+  batch.Quad(quad);
+  const Bounds b = BoundsOf(batch);
+  EXPECT_NEAR(b.min.x, 90.0f, 1e-3f);
+  EXPECT_NEAR(b.max.y, 120.0f, 1e-3f);
+  // The bottom-left corner (80, 90) goes to (110, 80).
+  EXPECT_NEAR(batch.Vertices()[0].position.x, 110.0f, 1e-3f);
+  EXPECT_NEAR(batch.Vertices()[0].position.y, 80.0f, 1e-3f);
+}
+
+TEST(UiBatchTest, NineSliceKeepsItsCornersAndShrinksThemOnSmallPanels) {
+  UiBatch batch;
+  batch.NineSlice(
+      {.center = {200, 100}, .size = {300, 100}, .border = {16, 16, 16, 16}, .borderScale = 2.0f});
+  ASSERT_EQ(batch.Vertices().size(), 9u * 6u);
+  const Bounds corner = BoundsOf(batch, 0, 6);  // bottom-left slice
+  EXPECT_EQ(corner.min, (Vec2{50, 50}));
+  EXPECT_EQ(corner.max, (Vec2{82, 82}));
+  EXPECT_NEAR(batch.Vertices()[0].uv.y, 1.0f, 1e-6f);
+  EXPECT_NEAR(batch.Vertices()[2].uv.x, 16.0f / 64.0f, 1e-6f);
+
+  UiBatch small;
+  small.NineSlice({.center = {10, 10}, .size = {20, 20}, .border = {16, 16, 16, 16}});
+  const Bounds b = BoundsOf(small);
+  EXPECT_EQ(b.min, (Vec2{0, 0}));
+  EXPECT_EQ(b.max, (Vec2{20, 20}));
+  EXPECT_EQ(BoundsOf(small, 0, 6).max, (Vec2{10, 10})) << "borders share the panel";
+}
+
+TEST(UiBatchTest, TextIsAlignedInItsBoxAndMeasuresLikeItDraws) {
+  if (!Font::Get(false)) GTEST_SKIP() << "DejaVu fonts are not installed";
+  const Vec2 measured = UiBatch::MeasureText("Level 12\nCoins", 40.0f);
+  EXPECT_GT(measured.x, 100.0f);
+  EXPECT_NEAR(measured.y, 2 * Font::Get(false)->LineHeight() * 40.0f / Font::kBakedPixelHeight, 1e-3f);
+  EXPECT_GT(UiBatch::MeasureText("WWW", 40.0f, true).x, UiBatch::MeasureText("WWW", 40.0f).x);
+
+  for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+    UiBatch batch;
+    batch.Text({.text = "Hello",
+                .center = {300, 300},
+                .size = {400, 200},
+                .fontSize = 40.0f,
+                .align = align,
+                .verticalAlign = TextVerticalAlign::Top});
+    const Bounds b = BoundsOf(batch);
+    const float width = UiBatch::MeasureText("Hello", 40.0f).x;
+    const float expectedLeft = align == TextAlign::Left     ? 100.0f
+                               : align == TextAlign::Center ? 300.0f - width / 2
+                                                            : 500.0f - width;
+    EXPECT_NEAR(b.min.x, expectedLeft, 4.0f);
+    EXPECT_NEAR(b.max.x - b.min.x, width, 6.0f);
+    EXPECT_LE(b.max.y, 400.0f + 1.0f);
+    EXPECT_GT(b.max.y, 400.0f - 12.0f) << "hangs from the box's top";
+  }
+}
+
+TEST(UiBatchTest, OutlineAndShadowDrawBehindInTheSameCall) {
+  if (!Font::Get(false)) GTEST_SKIP() << "DejaVu fonts are not installed";
+  UiBatch plain, decorated;
+  plain.Text({.text = "GOAL"});
+  decorated.Text({.text = "GOAL", .outlineWidth = 2.0f, .shadowOffset = {2, -2}});
+  EXPECT_EQ(decorated.Vertices().size(), plain.Vertices().size() * 10);
+  EXPECT_EQ(decorated.DrawCalls(), 1);
+  // The glyphs in the text colour come last, on top.
+  EXPECT_EQ(decorated.Vertices().back().color, (Color{1.0f}));
+  EXPECT_EQ(decorated.Vertices().front().color, (Color{0, 0, 0, 0.5f}));
+}
+
+TEST(UiBatchTest, DrawCallsBreakOnlyWhereTheTextureChangesAndTheFaderIsLast) {
+  Screen::Reset();
+  UiBatch batch;
+  UiQuad circle;
+  circle.sprite = "circle";
+  batch.Quad(circle);
+  batch.Quad(circle);
+  batch.NineSlice({});
+  batch.Quad({});
+  batch.Quad({});
+  batch.FaderCover(0.5f);
+  batch.Quad(circle);
+  batch.Finish();
+  ASSERT_EQ(batch.DrawCalls(), 5) << "circle, rounded, white, circle, fader";
+  const UiCommand& last = batch.Commands().back();
+  EXPECT_EQ(last.texture, SpriteLibrary::Get(SpriteLibrary::kWhite));
+  const Bounds cover = BoundsOf(batch, last.firstVertex, last.vertexCount);
+  EXPECT_EQ(cover.min, (Vec2{0, 0}));
+  EXPECT_EQ(cover.max, (Vec2{540, 960}));
+  EXPECT_FLOAT_EQ(batch.Vertices().back().color.a, 0.5f);
+}
+
+TEST(UiBatchTest, UnknownAndUnsafeSpriteNamesDrawWhiteAndAreReportedOnce) {
+  SpriteLibrary::Clear();
+  LogCapture capture;
+  const auto white = SpriteLibrary::Get(SpriteLibrary::kWhite);
+  EXPECT_EQ(SpriteLibrary::Get("no-such-sprite"), white);
+  EXPECT_EQ(SpriteLibrary::Get("no-such-sprite"), white);
+  EXPECT_EQ(SpriteLibrary::Get("../../etc/passwd"), white);
+  EXPECT_EQ(capture.Texts(LogChannel::Warning).size(), 2u);
+  EXPECT_EQ(SpriteLibrary::Get(""), white);
+}
+
+}  // namespace
+}  // namespace platform

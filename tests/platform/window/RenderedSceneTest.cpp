@@ -1,0 +1,311 @@
+// Draws small scenes through the real window, renderer and frame loop in an offscreen GL context and
+// checks the picture by its pixels. Every picture is kept as a PNG under the build directory
+// (artifacts/), so a failure can be looked at.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/GameObject.h"
+#include "platform/log/Log.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/UiBatch.h"
+#include "platform/scene3d/Camera.h"
+#include "platform/scene3d/MeshRenderer.h"
+#include "platform/scene3d/ParticleSystem.h"
+#include "platform/scene3d/Screen.h"
+#include "platform/scene3d/TrailRenderer.h"
+#include "platform/window/Window.h"
+#include "tests/support/EngineFixture.h"
+
+namespace platform {
+namespace {
+
+std::filesystem::path ArtifactPath(const std::string& name) {
+  const char* dir = std::getenv("CK_ARTIFACT_DIR");
+  return (dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path() / "artifacts") / name;
+}
+
+bool IsGreen(Color c) {
+  return c.g > c.r + 0.1f && c.g > c.b + 0.1f;
+}
+bool IsBrightNeutral(Color c) {
+  return c.r > 0.6f && c.g > 0.6f && c.b > 0.6f && std::abs(c.r - c.g) < 0.15f && std::abs(c.g - c.b) < 0.2f;
+}
+float Luminance(Color c) {
+  return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+
+// Share of the pixels in rows [top, bottom) that satisfy a test.
+template <class Test>
+float Share(const Image& image, int top, int bottom, Test test) {
+  int hits = 0, total = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < image.width; ++x, ++total) hits += test(image.At(x, y)) ? 1 : 0;
+  }
+  return total ? static_cast<float>(hits) / static_cast<float>(total) : 0.0f;
+}
+
+class RenderedSceneTest : public ck::test::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    Screen::Reset();
+    RenderSettings::Reset();
+    log = std::make_unique<LogCapture>(true);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions options;
+    options.hidden = true;
+    WindowOpenError error;
+    window = Window::Open(options, error);
+    if (!window && error.noContext) GTEST_SKIP() << "no GL context can be had here: " << error.message;
+    ASSERT_TRUE(window) << error.message;
+  }
+  void TearDown() override {
+    if (window) {
+      EXPECT_TRUE(log->Texts(LogChannel::Error).empty()) << "no GL error, no bad target";
+    }
+    window.reset();
+    log.reset();
+    Screen::Reset();
+    EngineFixture::TearDown();
+  }
+
+  // A green ground, a white box ahead of the camera, a camera behind and above looking at it.
+  void BuildPitch() {
+    GameObject& cameraObject = GameObject::Create("Main Camera");
+    cameraObject.SetTag(Camera::kMainCameraTag);
+    camera = &cameraObject.AddComponent<Camera>();
+    cameraObject.GetTransform().SetPosition({0.0f, 4.0f, -8.0f});
+    cameraObject.GetTransform().LookAt({0.0f, 0.0f, 2.0f});
+
+    GameObject& ground = GameObject::Create("Ground");
+    ground.AddComponent<MeshRenderer>().primitive = PrimitiveKind::Plane;
+    ground.GetComponent<MeshRenderer>()->color = {0.2f, 0.7f, 0.25f, 1.0f};
+    ground.GetTransform().SetLocalScale({3.0f, 1.0f, 3.0f});
+
+    GameObject& box = GameObject::Create("Box");
+    box.AddComponent<MeshRenderer>().primitive = PrimitiveKind::Box;
+    box.GetTransform().SetPosition(boxPosition);
+  }
+
+  Image Draw(const std::string& artifact) {
+    Step();
+    Image image = window->Renderer().ReadPicture();
+    EXPECT_TRUE(image.WritePng(ArtifactPath(artifact)));
+    return image;
+  }
+
+  // Screen point (bottom-left origin) to the image's pixel (top-left origin).
+  static Color PixelAt(const Image& image, Vec3 screen) {
+    return image.At(static_cast<int>(screen.x), image.height - 1 - static_cast<int>(screen.y));
+  }
+
+  std::unique_ptr<LogCapture> log;
+  std::unique_ptr<Window> window;
+  Camera* camera = nullptr;
+  Vec3 boxPosition{0.0f, 0.5f, 2.0f};
+};
+
+TEST_F(RenderedSceneTest, PitchBoxAndTextAreWhereTheyBelong) {
+  BuildPitch();
+  UiText title;
+  title.text = "GOAL!";
+  title.center = {270.0f, 880.0f};
+  title.fontSize = 64.0f;
+  title.bold = true;
+  title.outlineWidth = 3.0f;
+  auto ui = UiBatch::Collect().SubscribeScoped([&](UiBatch& batch) { batch.Text(title); });
+
+  const Image image = Draw("pitch.png");
+  ASSERT_EQ(image.width, 540);
+  ASSERT_EQ(image.height, 960);
+
+  EXPECT_GT(Share(image, image.height / 2, image.height, IsGreen), 0.6f) << "the ground fills the lower half";
+  EXPECT_LT(Share(image, 0, image.height / 8, IsGreen), 0.05f) << "the sky is above the horizon";
+
+  const Vec3 boxOnScreen = camera->WorldToScreenPoint(boxPosition);
+  EXPECT_TRUE(IsBrightNeutral(PixelAt(image, boxOnScreen))) << "the white box at its projected place";
+  EXPECT_TRUE(IsGreen(PixelAt(image, boxOnScreen + Vec3{120.0f, 0.0f, 0.0f}))) << "ground beside the box";
+
+  // Text: white glyph pixels and black outline pixels inside the title's box, against the sky.
+  int white = 0, dark = 0;
+  for (int y = 50; y < 110; ++y) {
+    for (int x = 150; x < 390; ++x) {
+      const Color c = image.At(x, y);
+      white += IsBrightNeutral(c) ? 1 : 0;
+      dark += Luminance(c) < 0.15f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(white, 300);
+  EXPECT_GT(dark, 300);
+}
+
+TEST_F(RenderedSceneTest, BoxSideAwayFromTheLightIsDarkerAndUnlitIsFlat) {
+  BuildPitch();
+  RenderSettings::Current().lightDirection = {1.0f, -0.2f, 0.0f};  // from the left (-x)
+  GameObject& lit = GameObject::Create("Lit");
+  lit.AddComponent<MeshRenderer>().primitive = PrimitiveKind::Sphere;
+  lit.GetTransform().SetPosition({-1.5f, 1.0f, 0.0f});
+  GameObject& unlit = GameObject::Create("Unlit");
+  auto& flat = unlit.AddComponent<MeshRenderer>();
+  flat.primitive = PrimitiveKind::Sphere;
+  flat.material = MaterialKind::Unlit;
+  flat.color = {0.8f, 0.2f, 0.2f, 1.0f};
+  unlit.GetTransform().SetPosition({1.5f, 1.0f, 0.0f});
+
+  const Image image = Draw("lighting.png");
+  const Vec3 litCentre = camera->WorldToScreenPoint({-1.5f, 1.0f, 0.0f});
+  const Color towardLight = PixelAt(image, litCentre - Vec3{20.0f, 0.0f, 0.0f});
+  const Color awayFromLight = PixelAt(image, litCentre + Vec3{20.0f, 0.0f, 0.0f});
+  EXPECT_GT(Luminance(towardLight), Luminance(awayFromLight) + 0.2f);
+
+  const Vec3 unlitCentre = camera->WorldToScreenPoint({1.5f, 1.0f, 0.0f});
+  for (float dx : {-20.0f, 0.0f, 20.0f}) {
+    const Color c = PixelAt(image, unlitCentre + Vec3{dx, 0.0f, 0.0f});
+    EXPECT_NEAR(c.r, 0.8f, 0.02f);
+    EXPECT_NEAR(c.g, 0.2f, 0.02f);
+  }
+}
+
+TEST_F(RenderedSceneTest, BlobShadowDarkensTheGroundUnderAFloatingBall) {
+  BuildPitch();
+  GameObject& ball = GameObject::Create("Ball");
+  auto& renderer = ball.AddComponent<MeshRenderer>();
+  renderer.primitive = PrimitiveKind::Sphere;
+  renderer.blobShadow = true;
+  ball.GetTransform().SetPosition({-2.0f, 1.2f, 0.0f});
+
+  const Image image = Draw("shadow.png");
+  const Color under = PixelAt(image, camera->WorldToScreenPoint({-2.0f, 0.0f, 0.0f}));
+  const Color away = PixelAt(image, camera->WorldToScreenPoint({-2.0f, 0.0f, -2.5f}));
+  EXPECT_TRUE(IsGreen(away));
+  EXPECT_LT(Luminance(under), Luminance(away) * 0.85f);
+}
+
+TEST_F(RenderedSceneTest, TransparencyParticlesAndFaderCover) {
+  BuildPitch();
+  GameObject& glass = GameObject::Create("Glass");
+  auto& pane = glass.AddComponent<MeshRenderer>();
+  pane.primitive = PrimitiveKind::Quad;
+  pane.material = MaterialKind::Unlit;
+  pane.color = {1.0f, 0.0f, 0.0f, 0.5f};
+  glass.GetTransform().SetPosition({0.0f, 0.5f, 1.0f});
+  glass.GetTransform().SetLocalScale({3.0f, 3.0f, 1.0f});
+
+  const Image seenThrough = Draw("transparent.png");
+  const Color behind = PixelAt(seenThrough, camera->WorldToScreenPoint(boxPosition));
+  EXPECT_GT(behind.r, 0.7f) << "red pane over the white box";
+  EXPECT_GT(behind.g, 0.25f) << "the box shows through";
+  EXPECT_LT(behind.g, 0.65f);
+
+  float cover = 0.0f;
+  auto fader = UiBatch::Collect().SubscribeScoped([&](UiBatch& batch) { batch.FaderCover(cover); });
+  cover = 1.0f;
+  const Image covered = Draw("covered.png");
+  EXPECT_LT(Luminance(covered.At(270, 200)), 0.02f);
+  EXPECT_LT(Luminance(covered.At(270, 800)), 0.02f);
+}
+
+TEST_F(RenderedSceneTest, ParticlesShowAndCountAsOneDrawCall) {
+  BuildPitch();
+  GameObject& burst = GameObject::Create("Burst");
+  auto& particles = burst.AddComponent<ParticleSystem>();
+  particles.burstCount = 60;
+  particles.startColor = particles.endColor = {1.0f, 0.1f, 0.9f, 1.0f};
+  particles.startSize = particles.endSize = 0.4f;
+  particles.gravityModifier = 0.0f;
+  particles.startSpeed = 1.0f;
+  burst.GetTransform().SetPosition({2.0f, 2.0f, 0.0f});
+  particles.Clear();
+  particles.Play();  // again, with this burst size (it played on creation with the default one)
+
+  const Image image = Draw("particles.png");
+  int magenta = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Color c = image.At(x, y);
+      magenta += (c.r > 0.7f && c.b > 0.6f && c.g < 0.4f) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(magenta, 200);
+  const FrameStats stats = RenderSystem::LastStats();
+  EXPECT_EQ(stats.particles, 60u);
+  EXPECT_EQ(stats.sceneDrawCalls, 3) << "plane, box, particles";
+}
+
+TEST_F(RenderedSceneTest, TrailRibbonFollowsThePainterAcrossThePicture) {
+  BuildPitch();
+  GameObject& painter = GameObject::Create("Painter");
+  auto& trail = painter.AddComponent<TrailRenderer>();
+  trail.time = 5.0f;
+  trail.startWidth = trail.endWidth = 0.3f;
+  trail.startColor = trail.endColor = {0.1f, 0.2f, 1.0f, 1.0f};
+  for (int i = 0; i <= 10; ++i) {
+    painter.GetTransform().SetPosition({-2.0f + 0.4f * i, 2.5f, 0.0f});
+    Step();
+  }
+  const Image image = Draw("trail.png");
+  for (float x : {-1.5f, 0.0f, 1.5f}) {
+    const Color c = PixelAt(image, camera->WorldToScreenPoint({x, 2.5f, 0.0f}));
+    EXPECT_GT(c.b, 0.8f) << "at x " << x;
+    EXPECT_LT(c.r, 0.3f) << "at x " << x;
+  }
+  const Color beyond = PixelAt(image, camera->WorldToScreenPoint({3.0f, 2.5f, 0.0f}));
+  EXPECT_LT(beyond.b, 0.8f) << "no ribbon past the head";
+}
+
+TEST_F(RenderedSceneTest, LowerRenderScaleStillFillsThePicture) {
+  BuildPitch();
+  Screen::SetRenderScale(0.5f);
+  const Image image = Draw("half-scale.png");
+  EXPECT_EQ(RenderSystem::LastStats().renderWidth, 270);
+  EXPECT_EQ(RenderSystem::LastStats().renderHeight, 480);
+  ASSERT_EQ(image.width, 540);
+  EXPECT_GT(Share(image, image.height / 2, image.height, IsGreen), 0.6f);
+  EXPECT_TRUE(IsBrightNeutral(PixelAt(image, camera->WorldToScreenPoint(boxPosition))));
+}
+
+TEST_F(RenderedSceneTest, CountsTheDrawsItIssuesAsTheNullRendererPredictsAndShowsThemOnTheOverlay) {
+  BuildPitch();
+  for (int i = 0; i < 20; ++i) {
+    GameObject& pickup = GameObject::Create("Pickup");
+    auto& renderer = pickup.AddComponent<MeshRenderer>();
+    renderer.primitive = i % 2 ? PrimitiveKind::Sphere : PrimitiveKind::Cone;
+    renderer.color = i % 5 == 0 ? Color{1, 0.8f, 0, 0.6f} : Color{1, 0.8f, 0, 1};
+    renderer.blobShadow = true;
+    pickup.GetTransform().SetPosition({-3.0f + 0.3f * i, 1.0f, 0.5f * i});
+  }
+  auto ui = UiBatch::Collect().SubscribeScoped([](UiBatch& batch) {
+    UiText text;
+    text.text = "12.5K";
+    batch.Text(text);
+    batch.NineSlice({});
+  });
+
+  NullRenderer predicted;
+  predicted.RenderFrame();
+  Step();
+  const FrameStats drawn = RenderSystem::LastStats();
+  EXPECT_EQ(drawn.drawCalls, predicted.Stats().drawCalls);
+  EXPECT_EQ(drawn.sceneDrawCalls, predicted.Stats().sceneDrawCalls);
+  EXPECT_LE(drawn.drawCalls, 100);
+
+  const Image without = Draw("no-overlay.png");
+  RenderSettings::Current().showStats = true;
+  const Image with = Draw("overlay.png");
+  EXPECT_EQ(RenderSystem::LastStats().uiDrawCalls, drawn.uiDrawCalls + 1) << "the overlay's text";
+  int changed = 0;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 160; ++x) changed += with.At(x, y) != without.At(x, y) ? 1 : 0;
+  }
+  EXPECT_GT(changed, 200) << "overlay text in the top-left corner";
+}
+
+}  // namespace
+}  // namespace platform
