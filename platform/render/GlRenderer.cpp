@@ -518,21 +518,41 @@ void GlRenderer::DrawScene(int renderWidth, int renderHeight) {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
   }
-  _stats.sceneDrawCalls = gl.drawCalls;
 }
 
 void GlRenderer::ScaleSceneIntoPicture(int renderWidth, int renderHeight) {
   GlState& gl = *_gl;
   // The bars around the picture stay black.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.sceneFramebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, _drawableWidth, _drawableHeight);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBlitFramebuffer(0, 0, renderWidth, renderHeight, _picture.x, _picture.y, _picture.x + _picture.width,
-                    _picture.y + _picture.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (renderWidth == _picture.width && renderHeight == _picture.height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.sceneFramebuffer);
+    glBlitFramebuffer(0, 0, renderWidth, renderHeight, _picture.x, _picture.y, _picture.x + _picture.width,
+                      _picture.y + _picture.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  // Scaling: a textured quad, which software rasterisers do much faster than a scaled blit.
+  glViewport(_picture.x, _picture.y, _picture.width, _picture.height);
+  glDisable(GL_BLEND);
+  glUseProgram(gl.coloredProgram);
+  const Mat4 identity(1.0f);
+  glUniformMatrix4fv(glGetUniformLocation(gl.coloredProgram, "uMatrix"), 1, GL_FALSE,
+                     glm::value_ptr(identity));
+  glUniform1i(glGetUniformLocation(gl.coloredProgram, "uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, gl.sceneColor);
+  const Color white{1.0f};
+  const UiVertex quad[6] = {{{-1, -1}, {0, 0}, white}, {{1, -1}, {1, 0}, white}, {{1, 1}, {1, 1}, white},
+                            {{-1, -1}, {0, 0}, white}, {{1, 1}, {1, 1}, white},  {{-1, 1}, {0, 1}, white}};
+  gl.Upload(gl.streamBuffer, quad, sizeof quad);
+  glBindVertexArray(gl.uiVao);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  ++gl.drawCalls;
+  glBindVertexArray(0);
 }
 
 void GlRenderer::DrawInterface(int renderWidth, int renderHeight) {
@@ -594,6 +614,7 @@ void GlRenderer::RenderFrame() {
 
   DrawScene(renderWidth, renderHeight);
   ScaleSceneIntoPicture(renderWidth, renderHeight);
+  _stats.sceneDrawCalls = gl.drawCalls;
   DrawInterface(renderWidth, renderHeight);
   CheckDrawCallBudget();
 

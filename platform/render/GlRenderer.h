@@ -5,7 +5,8 @@
 // particles — then scaled into the letterboxed picture of the window, and the interface batch is
 // drawn on top at the picture's full resolution, the fader cover last, the stats overlay above it.
 //
-// Every mesh batch is one instanced draw; shadows, trails and particles are one draw each; the
+// Every mesh batch is one instanced draw; shadows, trails and particles are one draw each; a scene
+// drawn smaller than the picture takes one more to be scaled up (a same-size one is copied); the
 // interface is one draw per run of elements sharing a texture. The count is in Stats().
 #pragma once
 

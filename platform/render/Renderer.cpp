@@ -46,6 +46,10 @@ void NullRenderer::RenderFrame() {
     _stats.meshInstances = scene.InstanceCount();
     _stats.particles = scene.particles.size();
   }
+  // A scene drawn smaller than the picture takes one more draw to be scaled up.
+  if (Screen::RenderWidth() != Screen::Width() || Screen::RenderHeight() != Screen::Height()) {
+    ++_stats.sceneDrawCalls;
+  }
   CollectInterface(_ui);
   _stats.uiDrawCalls = _ui.DrawCalls();
   _stats.uiVertices = _ui.Vertices().size();

@@ -8,8 +8,8 @@
 namespace platform {
 
 struct FrameStats {
-  int drawCalls = 0;  // of the last frame: scene, interface and overlay
-  int sceneDrawCalls = 0;
+  int drawCalls = 0;       // of the last frame: scene, interface and overlay
+  int sceneDrawCalls = 0;  // the scene, and its scaling into the picture when drawn smaller
   int uiDrawCalls = 0;
   size_t meshInstances = 0;
   size_t particles = 0;

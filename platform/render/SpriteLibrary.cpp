@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <glm/gtc/constants.hpp>
+
 #include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
 
@@ -50,6 +52,37 @@ std::shared_ptr<const Image> MakeBuiltIn(std::string_view name) {
       const float dx = std::max(std::abs(x - s / 2) - (s / 2 - r), 0.0f);
       const float dy = std::max(std::abs(y - s / 2) - (s / 2 - r), 0.0f);
       return Coverage(std::hypot(dx, dy) - r + 1.0f);
+    });
+  }
+  if (name == "ring") {
+    return Draw(kBuiltInSize, [](float x, float y, float s) {
+      return Coverage(std::abs(std::hypot(x - s / 2, y - s / 2) - s * 0.4f) - s * 0.08f);
+    });
+  }
+  if (name == "star") {
+    return Draw(kBuiltInSize, [](float x, float y, float s) {
+      // Five points: the radius swings between an inner and an outer one with the angle.
+      const float dx = x - s / 2, dy = s / 2 - y;
+      const float angle = std::atan2(dx, dy);
+      const float t = std::abs(std::fmod(angle * 5.0f / glm::two_pi<float>() + 10.0f, 1.0f) - 0.5f) * 2.0f;
+      const float radius = s * (0.2f + 0.28f * t);
+      return Coverage(std::hypot(dx, dy) - radius);
+    });
+  }
+  if (name == "rays") {
+    return Draw(kBuiltInSize * 2, [](float x, float y, float s) {
+      // Twelve soft wedges around the centre, fading outward: a turning background behind a prize.
+      const float angle = std::atan2(x - s / 2, y - s / 2);
+      const float wedge = 0.5f + 0.5f * std::cos(angle * 12.0f);
+      const float fade = std::clamp(1.0f - std::hypot(x - s / 2, y - s / 2) / (s / 2), 0.0f, 1.0f);
+      return std::clamp((wedge - 0.4f) * 4.0f, 0.0f, 1.0f) * fade;
+    });
+  }
+  if (name == "arrow") {
+    return Draw(kBuiltInSize, [](float x, float y, float s) {
+      // Pointing right: inside when |y - centre| is below the edge that narrows toward the tip.
+      const float half = (s - x) * 0.5f;
+      return Coverage(std::abs(y - s / 2) - half) * Coverage(s * 0.1f - x);
     });
   }
   return nullptr;

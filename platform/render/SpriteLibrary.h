@@ -1,4 +1,5 @@
-// Sprites by name: a few drawn by code ("white", "circle", "rounded", "soft") and the rest read from
+// Sprites by name: a few drawn by code ("white", "circle", "rounded", "soft", "ring", "star", "rays",
+// "arrow") and the rest read from
 // content/sprites/NAME.png on first use and kept. An unknown or unreadable sprite is reported once
 // and drawn as "white", so a content mistake shows as a plain patch instead of stopping the frame.
 #pragma once

@@ -192,3 +192,37 @@ TEST(UiBatchTest, UnknownAndUnsafeSpriteNamesDrawWhiteAndAreReportedOnce) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(SpriteLibraryTest, BuiltInSpritesHaveTheirShape) {
+  struct Probe {
+    const char* sprite;
+    Vec2 at;  // fraction of the size, from the top-left
+    bool opaque;
+  };
+  const Probe probes[] = {
+      {"circle", {0.5f, 0.5f}, true},     {"circle", {0.02f, 0.02f}, false}, {"rounded", {0.5f, 0.02f}, true},
+      {"rounded", {0.01f, 0.01f}, false}, {"ring", {0.5f, 0.5f}, false},     {"ring", {0.5f, 0.1f}, true},
+      {"star", {0.5f, 0.06f}, true},      {"star", {0.5f, 0.5f}, true},      {"star", {0.02f, 0.5f}, false},
+      {"soft", {0.5f, 0.5f}, true},       {"soft", {0.02f, 0.02f}, false},   {"arrow", {0.5f, 0.5f}, true},
+      {"arrow", {0.9f, 0.1f}, false},     {"rays", {0.98f, 0.02f}, false},   {"white", {0.0f, 0.0f}, true},
+  };
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(std::string(probe.sprite) + " at " + std::to_string(probe.at.x) + "," +
+                 std::to_string(probe.at.y));
+    const auto image = SpriteLibrary::Get(probe.sprite);
+    ASSERT_FALSE(image->Empty());
+    const Color c =
+        image->At(static_cast<int>(probe.at.x * image->width), static_cast<int>(probe.at.y * image->height));
+    if (probe.opaque) {
+      EXPECT_GT(c.a, 0.9f);
+    } else {
+      EXPECT_LT(c.a, 0.1f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform

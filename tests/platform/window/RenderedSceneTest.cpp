@@ -264,6 +264,10 @@ TEST_F(RenderedSceneTest, LowerRenderScaleStillFillsThePicture) {
   BuildPitch();
   Screen::SetRenderScale(0.5f);
   const Image image = Draw("half-scale.png");
+  NullRenderer predicted;
+  predicted.RenderFrame();
+  EXPECT_EQ(RenderSystem::LastStats().sceneDrawCalls, predicted.Stats().sceneDrawCalls);
+  EXPECT_EQ(RenderSystem::LastStats().sceneDrawCalls, 3) << "plane, box, and the scaling into the picture";
   EXPECT_EQ(RenderSystem::LastStats().renderWidth, 270);
   EXPECT_EQ(RenderSystem::LastStats().renderHeight, 480);
   ASSERT_EQ(image.width, 540);
