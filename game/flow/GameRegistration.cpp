@@ -2,8 +2,10 @@
 
 #include "game/flow/FlowRegistration.h"
 #include "game/play/PlayRegistration.h"
+#include "game/ui/UiPanelRegistration.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
+#include "platform/render/RenderRegistration.h"
 #include "platform/scene3d/Scene3dRegistration.h"
 #include "platform/spline/SplineRegistration.h"
 #include "platform/ui/UiRegistration.h"
@@ -12,8 +14,10 @@ void RegisterGameComponents() {
   platform::RegisterPhysicsComponents();
   platform::RegisterSplineComponents();
   platform::RegisterScene3dComponents();
+  platform::RegisterRenderComponents();
   platform::RegisterInputComponents();
   platform::ui::RegisterUiComponents();
   RegisterFlowComponents();
   RegisterPlayComponents();
+  RegisterUiPanelComponents();
 }

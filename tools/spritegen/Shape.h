@@ -26,8 +26,8 @@ Shape Star(Vec2 centre, float outerRadius, float innerRadius, int points, float 
 // A thick arc around `centre` with round caps, from `fromDegrees` to `toDegrees` clockwise, angles
 // measured clockwise from straight up.
 Shape Arc(Vec2 centre, float radius, float thickness, float fromDegrees, float toDegrees);
-// Everything on the side of the line through `point` that `outward` points away from.
-Shape HalfPlane(Vec2 point, Vec2 outward);
+// Everything on the side of the line through `point` that `inward` points to.
+Shape HalfPlane(Vec2 point, Vec2 inward);
 // Rays from `centre`: `count` wedges, each `widthDegrees` wide, the first pointing up.
 Shape Rays(Vec2 centre, int count, float widthDegrees);
 

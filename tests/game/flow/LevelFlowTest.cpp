@@ -54,6 +54,14 @@ class LevelFlowTest : public ::testing::Test {
     BallBehavior::ShootingFinished.Invoke(goal);
     game.Step();
   }
+  // Scores every sub-level of the current main level but the last, each next one shown behind the fade.
+  void ScoreUpToTheLastSubLevel() {
+    const size_t count = Controller().CurrentLevel->subLevels.size();
+    for (size_t sub = 1; sub < count; ++sub) {
+      FinishShot(true);
+      ASSERT_TRUE(game.WaitForClearScreen());
+    }
+  }
 
   ck::test::GameHarness game;
   std::vector<std::string> calls;
@@ -112,6 +120,7 @@ TEST_F(LevelFlowTest, WonSubLevelShowsTheNextBehindAFullFade) {
 
 TEST_F(LevelFlowTest, WonLastSubLevelRaisesAndStoresThePlayerLevel) {
   BootAndSettle();
+  ScoreUpToTheLastSubLevel();
   std::vector<bool> completed;
   auto watch = LevelController::MainLevelCompleted.SubscribeScoped([&](bool ok) { completed.push_back(ok); });
   calls.clear();
@@ -246,6 +255,7 @@ TEST_F(LevelFlowTest, MainLevelLoadAnnouncesItsStepsInOrderAndSwitchesInputOnLas
 TEST_F(LevelFlowTest, AKilledProcessKeepsWhatWasSavedAndResumesThere) {
   Preferences::SetInt("currencyAmount", 40);
   BootAndSettle();
+  ScoreUpToTheLastSubLevel();
   BallBehavior::CollectableHit.Invoke();
   FinishShot(true);  // level 1 won: "playerLevel" 2 is stored at once
   game.Step();
@@ -336,6 +346,7 @@ TEST_F(LevelFlowTest, ALevelWithoutAUsableTemplateIsAnErrorNamingTheFile) {
 
 TEST_F(LevelFlowTest, ADragFromTheBallToTheGoalIsAShotThatWinsTheLevel) {
   BootAndSettle();
+  ScoreUpToTheLastSubLevel();
   game.Step(2);  // the camera settles on the ball at the end of the frame
   platform::GameObject* ball = platform::FindWithTag("Ball");
   ASSERT_NE(ball, nullptr);
