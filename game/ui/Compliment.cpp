@@ -20,7 +20,8 @@ void Compliment::Start() {
   if (_successWord) _successWord->GetGameObject().SetActive(false);
 }
 
-void Compliment::ShootRandomWord(std::function<void()> onStartAction, std::function<void()> onCompleteAction) {
+void Compliment::ShootRandomWord(std::function<void()> onStartAction,
+                                 std::function<void()> onCompleteAction) {
   if (!_successWord) return;
   platform::ui::Text& label = *_successWord;
   label.SetText(_successWords[RandomIndex(_successWords.size())]);

@@ -21,7 +21,9 @@ void CurrencyElement::Start() {
   KeepSubscription(UpgradeController::InsufficientFundOccured.SubscribeScoped([this] { ShakeElement(); }));
 }
 
-void CurrencyElement::OnCoinChanged() { UpdateCoin(); }
+void CurrencyElement::OnCoinChanged() {
+  UpdateCoin();
+}
 
 void CurrencyElement::UpdateCoin() {
   platform::Ref<CurrencyElement> self(this);
@@ -43,7 +45,9 @@ void CurrencyElement::UpdateCoinWithNoAnimation() {
   if (_currencyText) _currencyText->SetText(std::to_string(PlayerData::Instance().CurrencyAmount));
 }
 
-void CurrencyElement::SetCurrentCoin() { _currentCoin = PlayerData::Instance().CurrencyAmount; }
+void CurrencyElement::SetCurrentCoin() {
+  _currentCoin = PlayerData::Instance().CurrencyAmount;
+}
 
 void CurrencyElement::ShakeElement() {
   if (!_coinContainer) return;
@@ -51,8 +55,8 @@ void CurrencyElement::ShakeElement() {
   platform::Tweens::Kill(&container, true);
   container.SetLocalRotation(platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
   platform::Ref<platform::ui::UiRect> target = _coinContainer;
-  platform::TransformTweens::RotateLocalEuler(container, {0.0f, 0.0f, kShakeDegrees}, {0.0f, 0.0f, -kShakeDegrees},
-                                              kShakeSwingSeconds)
+  platform::TransformTweens::RotateLocalEuler(container, {0.0f, 0.0f, kShakeDegrees},
+                                              {0.0f, 0.0f, -kShakeDegrees}, kShakeSwingSeconds)
       .SetEase(platform::Ease::OutQuad)
       .SetLoops(kShakeSwings, platform::LoopType::Restart)
       .OnComplete([target] {

@@ -7,13 +7,8 @@
 
 void DragTutorial::Animate(std::string text, float /*speedMultiplier*/) {
   Tutorial::Animate(std::move(text), 1.0f);
-  platform::Ref<DragTutorial> self(this);
-  tutorial_detail::AnimateAlongPath(
-      *this, _leftPathTransforms, leftCurveImage.Get(),
-      [self] {
-        if (self) self->OnDrag();
-      },
-      _gesture);
+  tutorial_detail::AnimateAlongPath(*this, _leftPathTransforms, leftCurveImage.Get(),
+                                    tutorial_detail::OnDragOf(*this), _gesture);
 }
 
 void DragTutorial::OnFinish(std::function<void()> onComplete) {

@@ -7,6 +7,7 @@
 #include "platform/tween/ImageTweens.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/tween/Tweens.h"
+#include "platform/ui/UiRect.h"
 
 namespace tutorial_detail {
 
@@ -15,7 +16,10 @@ void AnimateAlongPath(Tutorial& tutorial, const std::vector<platform::Ref<platfo
                       platform::Subscription& gesture) {
   std::vector<platform::Vec3> points;
   for (const auto& point : path) {
-    if (point) points.push_back(point->GetTransform().Position());
+    if (!point) continue;
+    // A hint that was hidden has not been laid out: place interface points before reading them.
+    if (auto* rect = point->GetComponent<platform::ui::UiRect>()) rect->Layout();
+    points.push_back(point->GetTransform().Position());
   }
   platform::Transform* hand = tutorial.HandImage ? &tutorial.HandImage->GetTransform() : nullptr;
   if (hand && !points.empty()) hand->SetPosition(points.front());
@@ -37,22 +41,10 @@ void AnimateAlongPath(Tutorial& tutorial, const std::vector<platform::Ref<platfo
 
 }  // namespace tutorial_detail
 
-namespace {
-
-// The drag handler, safe to call after the hint was destroyed.
-template <class T>
-std::function<void()> OnDragOf(T& tutorial) {
-  platform::Ref<T> self(&tutorial);
-  return [self] {
-    if (self) self->OnDrag();
-  };
-}
-
-}  // namespace
-
 void DrawTutorial::Animate(std::string text, float /*speedMultiplier*/) {
   Tutorial::Animate(std::move(text), 1.0f);
-  tutorial_detail::AnimateAlongPath(*this, _pathTransforms, curveImage.Get(), OnDragOf(*this), _gesture);
+  tutorial_detail::AnimateAlongPath(*this, _pathTransforms, curveImage.Get(),
+                                    tutorial_detail::OnDragOf(*this), _gesture);
 }
 
 void DrawTutorial::OnFinish(std::function<void()> onComplete) {

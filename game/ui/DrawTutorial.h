@@ -20,6 +20,15 @@ void AnimateAlongPath(Tutorial& tutorial, const std::vector<platform::Ref<platfo
                       platform::Subscription& gesture);
 constexpr float kDrawSeconds = 1.5f;
 
+// The drag handler of a drawing hint, safe to call after the hint was destroyed.
+template <class T>
+std::function<void()> OnDragOf(T& tutorial) {
+  platform::Ref<T> self(&tutorial);
+  return [self] {
+    if (self) self->OnDrag();
+  };
+}
+
 }  // namespace tutorial_detail
 
 class DrawTutorial : public Tutorial {

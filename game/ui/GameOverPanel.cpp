@@ -16,7 +16,9 @@ constexpr const char* kClaimLabel = "CLAIM";
 constexpr const char* kRestartLabel = "Restart";
 constexpr const char* kTryAgainMessage = "TRY\nAGAIN";
 
-std::string LevelCompletedMessage(int level) { return "LEVEL " + std::to_string(level) + "\nCOMPLETED!"; }
+std::string LevelCompletedMessage(int level) {
+  return "LEVEL " + std::to_string(level) + "\nCOMPLETED!";
+}
 
 void Show(const platform::Ref<platform::GameObject>& object, bool shown) {
   if (object) object->SetActive(shown);
@@ -81,8 +83,8 @@ void GameOverPanel::StartEmojiRotation() {
   if (!_emojiBackground) return;
   platform::Transform& background = _emojiBackground->GetTransform();
   background.SetLocalRotation(platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
-  _emojiBackgroundTweener = platform::TransformTweens::RotateLocalEuler(background, platform::Vec3(0.0f),
-                                                                         {0.0f, 0.0f, 360.0f}, kEmojiTurnSeconds)
+  _emojiBackgroundTweener = platform::TransformTweens::RotateLocalEuler(
+                                background, platform::Vec3(0.0f), {0.0f, 0.0f, 360.0f}, kEmojiTurnSeconds)
                                 .SetEase(platform::Ease::Linear)
                                 .SetLoops(-1, platform::LoopType::Restart);
 }
@@ -115,7 +117,9 @@ void GameOverPanel::OnClaimButtonClicked() {
   OnPopupExit(WhileAlive(&GameOverPanel::IncreaseMainLevel));
 }
 
-void GameOverPanel::OnRestartButtonClicked() { OnClaimButtonClicked(); }
+void GameOverPanel::OnRestartButtonClicked() {
+  OnClaimButtonClicked();
+}
 
 void GameOverPanel::OnTryAgainButtonClicked() {
   TogglePlayerInteraction(false);
@@ -123,8 +127,9 @@ void GameOverPanel::OnTryAgainButtonClicked() {
   RestartLevel();
 }
 
-void GameOverPanel::PlayScoreAnimation(std::int32_t startValue, std::int32_t endValue, platform::ui::Text* label,
-                                       std::string prefix, std::function<void()> onScoreAnimationCompleted) {
+void GameOverPanel::PlayScoreAnimation(std::int32_t startValue, std::int32_t endValue,
+                                       platform::ui::Text* label, std::string prefix,
+                                       std::function<void()> onScoreAnimationCompleted) {
   platform::Ref<platform::ui::Text> target(label);
   platform::Tween::FromTo<int>(
       [target, prefix = std::move(prefix)](int shown) {

@@ -33,8 +33,10 @@ void HoldTutorial::Animate(std::string text, float speedMultiplier) {
   using platform::TransformTweens;
   // Targeted at the hand so that the finish, which stops the hand's tweens, stops the cycle as well.
   platform::Sequence::Create()
-      .Append(TransformTweens::Scale(*hand, _initialScale * kHandPressed, kPressSeconds / s).SetEase(Ease::Linear))
-      .Append(TransformTweens::Scale(point, _initialScale * kPointSwollen, kPressSeconds / s).SetEase(Ease::Linear))
+      .Append(TransformTweens::Scale(*hand, _initialScale * kHandPressed, kPressSeconds / s)
+                  .SetEase(Ease::Linear))
+      .Append(TransformTweens::Scale(point, _initialScale * kPointSwollen, kPressSeconds / s)
+                  .SetEase(Ease::Linear))
       .Append(TransformTweens::Scale(*hand, _initialScale, kReleaseSeconds / s).SetEase(Ease::Linear))
       .Join(TransformTweens::Scale(point, _initialScale, kReleaseSeconds / s).SetEase(Ease::Linear))
       .SetLoops(-1, platform::LoopType::Restart)

@@ -25,7 +25,9 @@ void InGamePanel::Awake() {
   }));
 }
 
-void InGamePanel::OnDisable() { _subscriptions.clear(); }
+void InGamePanel::OnDisable() {
+  _subscriptions.clear();
+}
 
 void InGamePanel::Open() {
   GetGameObject().SetActive(true);
@@ -43,9 +45,13 @@ void InGamePanel::SetActiveAdGroupMainObject(bool isActive) {
   if (_uiGroupWithSublevel.GroupMainObject) _uiGroupWithSublevel.GroupMainObject->SetActive(isActive);
 }
 
-void InGamePanel::InitializeCurrentLevelText() { _currentLevelText = _uiGroupWithSublevel.CurrentLevelText; }
+void InGamePanel::InitializeCurrentLevelText() {
+  _currentLevelText = _uiGroupWithSublevel.CurrentLevelText;
+}
 
-void InGamePanel::InitializeElements() { UpdateLevelText(); }
+void InGamePanel::InitializeElements() {
+  UpdateLevelText();
+}
 
 void InGamePanel::UpdateLevelText() {
   int level = PlayerData::Instance().PlayerLevel;

@@ -23,7 +23,8 @@ constexpr std::array<SizeStep, 4> kSizeSteps{{
 
 std::string GroupedDigits(std::uint64_t magnitude) {
   std::string digits = std::to_string(magnitude);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ".");
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<size_t>(at), ".");
   return digits;
 }
 
@@ -56,6 +57,10 @@ std::string FormatSigned(std::int64_t num, size_t stepCount) {
 
 }  // namespace
 
-std::string KiloFormatter::KiloFormat(std::int32_t num) { return FormatSigned(num, kSizeSteps.size() - 1); }
+std::string KiloFormatter::KiloFormat(std::int32_t num) {
+  return FormatSigned(num, kSizeSteps.size() - 1);
+}
 
-std::string KiloFormatter::KiloFormat(std::int64_t num) { return FormatSigned(num, kSizeSteps.size()); }
+std::string KiloFormatter::KiloFormat(std::int64_t num) {
+  return FormatSigned(num, kSizeSteps.size());
+}

@@ -11,7 +11,8 @@ namespace {
 
 int RandomSpread() {
   static std::mt19937 random{std::random_device{}()};
-  return std::uniform_int_distribution<int>(MovingCoinAnimator::kSpreadMin, MovingCoinAnimator::kSpreadMax)(random);
+  return std::uniform_int_distribution<int>(MovingCoinAnimator::kSpreadMin,
+                                            MovingCoinAnimator::kSpreadMax)(random);
 }
 
 // Runs a member of the animator later, only while it is alive.
@@ -47,7 +48,8 @@ void MovingCoinAnimator::SetTargetPosition(platform::ui::UiRect& target) {
   if (_targetPosition) _targetPosition->GetTransform().SetPosition(target.GetTransform().Position());
 }
 
-void MovingCoinAnimator::Move(std::function<void()> onFirstCoinCollected, std::function<void()> onLastCoinCollected) {
+void MovingCoinAnimator::Move(std::function<void()> onFirstCoinCollected,
+                              std::function<void()> onLastCoinCollected) {
   ResetCoins();
   if (_initialTransform) GetTransform().SetPosition(_initialTransform->GetTransform().Position());
   _firstCoinCollected.Clear();
@@ -67,6 +69,8 @@ void MovingCoinAnimator::Move(std::function<void()> onFirstCoinCollected, std::f
   for (size_t i = 0; i < _coins.size(); ++i) {
     platform::GameObject* coin = Coin(i);
     if (!coin) continue;
+    // A burst still in the air is dropped: its landings would report to this burst's callbacks.
+    platform::Tweens::Kill(&coin->GetTransform());
     platform::Vec3 spreadTo(static_cast<float>(RandomSpread()), static_cast<float>(RandomSpread()), 0.0f);
     coin->SetActive(true);
     platform::TransformTweens::MoveLocal(coin->GetTransform(), spreadTo, kSpreadSeconds)
@@ -84,7 +88,8 @@ void MovingCoinAnimator::Spread(size_t index) {
 void MovingCoinAnimator::Fly(size_t index) {
   platform::GameObject* coin = Coin(index);
   if (!coin) return;
-  platform::Vec3 landing = _targetPosition ? _targetPosition->GetTransform().Position() : GetTransform().Position();
+  platform::Vec3 landing =
+      _targetPosition ? _targetPosition->GetTransform().Position() : GetTransform().Position();
   platform::TransformTweens::Move(coin->GetTransform(), landing + _targetPositionOffset, kFlightSeconds)
       .SetDelay(kPauseSeconds)
       .SetEase(platform::Ease::InSine)

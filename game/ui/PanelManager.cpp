@@ -25,17 +25,23 @@ void PanelManager::Subscribe() {
       if (self) (self.Get()->*handler)();
     };
   };
-  _subscriptions.push_back(BallBehavior::HitScoreDeterminator.SubscribeScoped(whileAlive(&PanelManager::ShowCompliment)));
+  _subscriptions.push_back(
+      BallBehavior::HitScoreDeterminator.SubscribeScoped(whileAlive(&PanelManager::ShowCompliment)));
   _subscriptions.push_back(LevelController::MainLevelCompleted.SubscribeScoped([self](bool isSuccess) {
     if (self) self->OpenGameOverPanelWithFade(isSuccess);
   }));
-  _subscriptions.push_back(LevelController::MainLevelLoaded.SubscribeScoped(whileAlive(&PanelManager::OpenUpgradePanel)));
-  _subscriptions.push_back(ShootingController::drawingStarted.SubscribeScoped(whileAlive(&PanelManager::CloseUpgradePanel)));
-  _subscriptions.push_back(LevelController::SubLevelLoaded.SubscribeScoped(whileAlive(&PanelManager::HandleTutorial)));
+  _subscriptions.push_back(
+      LevelController::MainLevelLoaded.SubscribeScoped(whileAlive(&PanelManager::OpenUpgradePanel)));
+  _subscriptions.push_back(
+      ShootingController::drawingStarted.SubscribeScoped(whileAlive(&PanelManager::CloseUpgradePanel)));
+  _subscriptions.push_back(
+      LevelController::SubLevelLoaded.SubscribeScoped(whileAlive(&PanelManager::HandleTutorial)));
 }
 
 // Subscribed once when created: re-enabling does not subscribe again.
-void PanelManager::OnDisable() { _subscriptions.clear(); }
+void PanelManager::OnDisable() {
+  _subscriptions.clear();
+}
 
 void PanelManager::Start() {
   if (inGamePanel) inGamePanel->Open();

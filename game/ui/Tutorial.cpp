@@ -21,6 +21,10 @@ void Tutorial::OnFinish(std::function<void()> onComplete) {
   if (onComplete) onComplete();
 }
 
-void Tutorial::OnDestroy() { _gesture.Release(); }
+void Tutorial::OnDestroy() {
+  _gesture.Release();
+}
 
-platform::Transform* Tutorial::HandTransform() const { return HandImage ? &HandImage->GetTransform() : nullptr; }
+platform::Transform* Tutorial::HandTransform() const {
+  return HandImage ? &HandImage->GetTransform() : nullptr;
+}

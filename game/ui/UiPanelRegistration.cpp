@@ -6,7 +6,6 @@
 #include "game/ui/DrawTutorial.h"
 #include "game/ui/GameOverPanel.h"
 #include "game/ui/HoldTutorial.h"
-#include "game/ui/InterfaceSprites.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/MovingCoinAnimator.h"
 #include "game/ui/PanelManager.h"
@@ -90,14 +89,14 @@ void RegisterEffects() {
     f.Field("_currencyText", &CurrencyElement::_currencyText);
     f.Field("_coinContainer", &CurrencyElement::_coinContainer);
   });
-  ComponentRegistry::Register<MovingCoinAnimator>("MovingCoinAnimator", [](FieldBinder<MovingCoinAnimator>& f) {
-    f.Field("_coins", &MovingCoinAnimator::_coins);
-    f.Field("_targetPosition", &MovingCoinAnimator::_targetPosition);
-    f.Field("_initialTransform", &MovingCoinAnimator::_initialTransform);
-  });
-  ComponentRegistry::Register<Compliment>("Compliment", [](FieldBinder<Compliment>& f) {
-    f.Field("_successWord", &Compliment::_successWord);
-  });
+  ComponentRegistry::Register<MovingCoinAnimator>(
+      "MovingCoinAnimator", [](FieldBinder<MovingCoinAnimator>& f) {
+        f.Field("_coins", &MovingCoinAnimator::_coins);
+        f.Field("_targetPosition", &MovingCoinAnimator::_targetPosition);
+        f.Field("_initialTransform", &MovingCoinAnimator::_initialTransform);
+      });
+  ComponentRegistry::Register<Compliment>(
+      "Compliment", [](FieldBinder<Compliment>& f) { f.Field("_successWord", &Compliment::_successWord); });
 }
 
 template <class T>
@@ -107,9 +106,10 @@ void TutorialFields(FieldBinder<T>& f) {
 }
 
 void RegisterTutorials() {
-  ComponentRegistry::Register<TutorialController>("TutorialController", [](FieldBinder<TutorialController>& f) {
-    f.Field("_tutorialDictionary", &TutorialController::_tutorialDictionary);
-  });
+  ComponentRegistry::Register<TutorialController>(
+      "TutorialController", [](FieldBinder<TutorialController>& f) {
+        f.Field("_tutorialDictionary", &TutorialController::_tutorialDictionary);
+      });
   ComponentRegistry::Register<DrawTutorial>("DrawTutorial", [](FieldBinder<DrawTutorial>& f) {
     TutorialFields(f);
     f.Field("_pathTransforms", &DrawTutorial::_pathTransforms);
@@ -124,7 +124,8 @@ void RegisterTutorials() {
     TutorialFields(f);
     f.Field("holdPoint", &HoldTutorial::holdPoint);
   });
-  ComponentRegistry::Register<TapTutorial>("TapTutorial", [](FieldBinder<TapTutorial>& f) { TutorialFields(f); });
+  ComponentRegistry::Register<TapTutorial>("TapTutorial",
+                                           [](FieldBinder<TapTutorial>& f) { TutorialFields(f); });
 }
 
 void RegisterButtonActions() {
@@ -143,5 +144,4 @@ void RegisterUiPanelComponents() {
   RegisterEffects();
   RegisterTutorials();
   RegisterButtonActions();
-  RegisterInterfaceSprites();
 }

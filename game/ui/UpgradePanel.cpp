@@ -13,7 +13,9 @@ void UpgradePanel::Open() {
   UpdateIncomeButton();
 }
 
-void UpgradePanel::Close() { GetGameObject().SetActive(false); }
+void UpgradePanel::Close() {
+  GetGameObject().SetActive(false);
+}
 
 void UpgradePanel::UpdateIncomeButton() {
   UpgradeController* upgrades = UpgradeController::instance();

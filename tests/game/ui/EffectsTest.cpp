@@ -58,12 +58,26 @@ TEST_F(EffectsTest, ABurstOfOneCoinReportsFirstThenLastOnItsOnlyLanding) {
   EXPECT_FALSE(coin.ActiveSelf());
   EXPECT_NEAR(glm::distance(coin.GetTransform().Position(), target.GetTransform().Position()), 0.0f, 0.01f);
 
-  // The next burst replaces the callbacks and starts again from the start point.
+  // The next burst replaces the callbacks and starts again from the start point; one started while
+  // coins are still flying drops the flight in the air, which lands nowhere.
   reports.clear();
   animator.Move([&] { reports.push_back("first again"); }, {});
   EXPECT_EQ(coin.GetTransform().LocalPosition(), Vec3(0.0f));
-  RunSeconds(2.0);
-  EXPECT_EQ(reports, (std::vector<std::string>{"first again"}));
+  RunSeconds(1.0);
+  animator.Move([&] { reports.push_back("third"); }, {});
+  RunSeconds(1.7);
+  EXPECT_TRUE(reports.empty());
+  RunSeconds(0.1);
+  EXPECT_EQ(reports, (std::vector<std::string>{"third"}));
+}
+
+TEST_F(EffectsTest, ABurstWithoutCoinsReportsBothLandingsAtOnce) {
+  // A layout that left the coin list empty must not strand the level-end panel waiting for a landing.
+  auto& animator = Element<MovingCoinAnimator>("Burst");
+  Step();
+  std::vector<std::string> reports;
+  animator.Move([&] { reports.push_back("first"); }, [&] { reports.push_back("last"); });
+  EXPECT_EQ(reports, (std::vector<std::string>{"first", "last"}));
 }
 
 TEST_F(EffectsTest, ThePraiseWordGrowsStaysAndShrinksAway) {

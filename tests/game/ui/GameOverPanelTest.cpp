@@ -19,9 +19,18 @@ class GameOverPanelTest : public ::testing::Test {
   GameOverPanel& Panel() { return *platform::FindFirst<PanelManager>()->gameOverPanel; }
   platform::ui::Button* ClaimButton() { return Panel()._uiGroupWithNoAd.ClaimButton.Get(); }
   bool PanelIsOpen() { return Panel().GetGameObject().ActiveSelf(); }
-  // Ends the level's shot as the ball would, and waits until the panel shows behind a clear screen.
+  // Ends the level's shots as the ball would (a goal on every sub-level, or a miss), and waits until
+  // the panel shows behind a clear screen.
   void EndLevelAndWaitForPanel(bool goal) {
-    BallBehavior::ShootingFinished.Invoke(goal);
+    bool completed = false;
+    auto watch = LevelController::MainLevelCompleted.SubscribeScoped([&](bool) { completed = true; });
+    for (int shot = 0; shot < 3 && !completed; ++shot) {
+      BallBehavior::ShootingFinished.Invoke(goal);
+      if (!completed) {
+        ASSERT_TRUE(game.WaitForClearScreen()) << "the next sub-level shows";
+      }
+    }
+    ASSERT_TRUE(completed);
     ASSERT_TRUE(game.RunUntil([&] { return PanelIsOpen() && InterfaceHarness::ScreenIsClear(); }));
   }
 
@@ -72,7 +81,7 @@ TEST_F(GameOverPanelTest, ClaimCountsDownFliesTheCoinsCreditsAtFirstLandingAndLe
   ASSERT_TRUE(game.WaitForClearScreen());
   EXPECT_EQ(game.Data().PlayerLevel, 2);
   EXPECT_EQ(game.Data().PlayerSubLevel, 1);
-  EXPECT_EQ(InterfaceHarness::CurrentLevelName(), "Level_ThreeShots");
+  EXPECT_EQ(InterfaceHarness::CurrentLevelName(), InterfaceHarness::LevelNameFor(2));
   EXPECT_EQ(game.Data().CurrencyAmount, 40) << "credited once";
 }
 
@@ -88,14 +97,15 @@ TEST_F(GameOverPanelTest, LostLevelOffersARestartThatReplaysTheLevelWithoutCredi
   EXPECT_EQ(InterfaceHarness::TextOf(panel._uiGroupWithNoAd.ClaimButtonText), "Restart");
   EXPECT_EQ(InterfaceHarness::TextOf(panel._levelCompleteMessage), "TRY\nAGAIN");
   EXPECT_FALSE(panel._uiGroupWithNoAd.EarnedAmountArea->ActiveSelf());
-  EXPECT_EQ(InterfaceHarness::TextOf(panel._multipliedAmountText), "50") << "the coins the level had collected";
+  EXPECT_EQ(InterfaceHarness::TextOf(panel._multipliedAmountText), "50")
+      << "the coins the level had collected";
   EXPECT_EQ(panel._emojiImage->Sprite(), panel._defeatEmoji);
 
   ASSERT_TRUE(ClaimButton()->Click());
   EXPECT_FALSE(PanelIsOpen());
   ASSERT_TRUE(game.WaitForClearScreen());
   game.RunSeconds(3.0);  // longer than any coin flight
-  EXPECT_EQ(InterfaceHarness::CurrentLevelName(), "Level_FirstKick");
+  EXPECT_EQ(InterfaceHarness::CurrentLevelName(), InterfaceHarness::LevelNameFor(1));
   EXPECT_EQ(game.Data().PlayerLevel, 1);
   EXPECT_EQ(game.Data().PlayerSubLevel, 1);
   EXPECT_EQ(game.Data().CurrencyAmount, 0);

@@ -49,7 +49,10 @@ TEST_F(InGamePanelTest, DotsFollowTheSubLevel) {
     int subLevel;
     std::string dot2, dot3;
   };
-  const Case cases[] = {{2, green, gray}, {3, green, green}, {1, gray, gray}, {4, "unchanged", "unchanged"},
+  const Case cases[] = {{2, green, gray},
+                        {3, green, green},
+                        {1, gray, gray},
+                        {4, "unchanged", "unchanged"},
                         {0, "unchanged", "unchanged"}};
   for (const Case& c : cases) {
     group.SubLevel2Image->SetSprite("unchanged");
@@ -61,14 +64,16 @@ TEST_F(InGamePanelTest, DotsFollowTheSubLevel) {
 }
 
 TEST_F(InGamePanelTest, DotsTurnGreenAsTheSubLevelsOfALevelAreWon) {
-  platform::Preferences::SetInt("playerLevel", 2);  // three sub-levels
+  platform::Preferences::SetInt("playerLevel", 2);
   game.BootAndSettle();
+  ASSERT_EQ(game.Controller().CurrentLevel->subLevels.size(), 3u) << "the second level has three shots";
   const SubLevelGroup& group = Panel()._uiGroupWithSublevel;
   EXPECT_EQ(Dots()[1], group.GrayCircleIcon);
   EXPECT_EQ(Dots()[2], group.GrayCircleIcon);
   for (int next = 2; next <= 3; ++next) {
     BallBehavior::ShootingFinished.Invoke(true);
-    ASSERT_TRUE(game.RunUntil([&] { return game.Data().PlayerSubLevel == next && InterfaceHarness::ScreenIsClear(); }));
+    ASSERT_TRUE(game.RunUntil(
+        [&] { return game.Data().PlayerSubLevel == next && InterfaceHarness::ScreenIsClear(); }));
   }
   EXPECT_EQ(Dots()[1], group.GreenCircleIcon);
   EXPECT_EQ(Dots()[2], group.GreenCircleIcon);
@@ -78,20 +83,26 @@ TEST_F(InGamePanelTest, RestartTakesBackTheLevelsCoinsAndReplaysItFromTheFirstSu
   platform::Preferences::SetInt("playerLevel", 2);
   platform::Preferences::SetInt("currencyAmount", 100);
   game.BootAndSettle();
+  ASSERT_GE(game.Controller().CurrentLevel->subLevels.size(), 2u);
   std::vector<bool> restarted;
   auto watch = InGamePanel::LevelRestarted.SubscribeScoped([&](bool value) { restarted.push_back(value); });
   BallBehavior::ShootingFinished.Invoke(true);
-  ASSERT_TRUE(game.RunUntil([&] { return game.Data().PlayerSubLevel == 2 && InterfaceHarness::ScreenIsClear(); }));
+  ASSERT_TRUE(
+      game.RunUntil([&] { return game.Data().PlayerSubLevel == 2 && InterfaceHarness::ScreenIsClear(); }));
   BallBehavior::CollectableHit.Invoke();
   BallBehavior::CollectableHit.Invoke();
   ASSERT_EQ(game.Data().CurrencyAmount, 150);
 
+  game.RunSeconds(0.3);  // the counter is still counting the pickups when the restart comes
   ASSERT_TRUE(game.Press(RestartButton()));
   EXPECT_EQ(game.Data().CurrencyAmount, 100) << "the level's pickups are taken back";
+  game.RunSeconds(1.1);
+  CurrencyElement& counter = InterfaceHarness::Find<CurrencyElement>();
+  EXPECT_EQ(InterfaceHarness::TextOf(counter._currencyText), "100") << "the counter follows the take-back";
   EXPECT_EQ(game.Manager().earnedCoin, 0);
   EXPECT_EQ(restarted, (std::vector<bool>{false}));
   ASSERT_TRUE(game.WaitForClearScreen());
-  EXPECT_EQ(InterfaceHarness::CurrentLevelName(), "Level_ThreeShots");
+  EXPECT_EQ(InterfaceHarness::CurrentLevelName(), InterfaceHarness::LevelNameFor(2));
   EXPECT_EQ(game.Data().PlayerLevel, 2);
   EXPECT_EQ(game.Data().PlayerSubLevel, 1);
 
@@ -100,7 +111,7 @@ TEST_F(InGamePanelTest, RestartTakesBackTheLevelsCoinsAndReplaysItFromTheFirstSu
   BallBehavior::CollectableHit.Invoke();
   EXPECT_EQ(game.Data().CurrencyAmount, 150);
   game.RunSeconds(1.2);
-  EXPECT_EQ(InterfaceHarness::TextOf(InterfaceHarness::Find<CurrencyElement>()._currencyText), "150");
+  EXPECT_EQ(InterfaceHarness::TextOf(counter._currencyText), "150");
 }
 
 TEST_F(InGamePanelTest, RestartStopsEveryTweenAndAShowingHint) {

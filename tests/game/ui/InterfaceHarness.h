@@ -72,6 +72,11 @@ class InterfaceHarness : public GameHarness {
   static std::string CurrentLevelName() {
     return Controller().CurrentLevel ? Controller().CurrentLevel->GetGameObject().Name() : "";
   }
+  // The name of the level object that a player level loads ("Level_" + its list entry).
+  static std::string LevelNameFor(int playerLevel) {
+    std::string path = Controller().GetLevelToLoad(playerLevel);
+    return path.substr(path.rfind('/') + 1);
+  }
   static std::string TextOf(const platform::Ref<platform::ui::Text>& label) {
     if (!label) {
       ADD_FAILURE() << "no label";

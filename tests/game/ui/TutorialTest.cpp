@@ -1,15 +1,23 @@
 // The drawing hints of the first level in the real scene, and the controller's rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "game/flow/LevelController.h"
+#include "game/play/BallBehavior.h"
 #include "game/ui/DragTutorial.h"
 #include "game/ui/DrawTutorial.h"
 #include "game/ui/TutorialController.h"
+#include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/ui/UiRect.h"
 #include "tests/game/ui/InterfaceHarness.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -28,7 +36,20 @@ class TutorialTest : public ::testing::Test {
 };
 
 TEST_F(TutorialTest, TheFirstLevelsHintShowsAndEndsOnTheFirstDrag) {
-  game.BootAndSettle();
+  ASSERT_TRUE(game.BootWithInterface());
+  // Where the hand starts, read right after the sub-level's hint was shown: on the first path point as
+  // it is on screen (the points of a hint that was hidden are laid out before they are read).
+  platform::Vec3 handAtShow(0.0f);
+  platform::Vec2 firstPointOnScreen(-1.0f);
+  auto afterHint = LevelController::SubLevelLoaded.SubscribeScoped([&] {
+    auto* shown = static_cast<DragTutorial*>(Hint(TutorialType::DrawToLeft));
+    handAtShow = shown->HandImage->GetTransform().Position();
+    firstPointOnScreen =
+        shown->_leftPathTransforms.front()->GetComponent<platform::ui::UiRect>()->ScreenPivot();
+  });
+  ASSERT_TRUE(game.WaitForClearScreen());
+  EXPECT_NEAR(handAtShow.x, firstPointOnScreen.x, 0.5f);
+  EXPECT_NEAR(handAtShow.y, firstPointOnScreen.y, 0.5f);
   ASSERT_TRUE(Showing(TutorialType::DrawToLeft));
   EXPECT_FALSE(Showing(TutorialType::DrawToRight));
   auto& hint = static_cast<DragTutorial&>(*Hint(TutorialType::DrawToLeft));
@@ -57,6 +78,52 @@ TEST_F(TutorialTest, TheFirstLevelsHintShowsAndEndsOnTheFirstDrag) {
   EXPECT_EQ(hint.leftCurveImage->FillAmount(), fill) << "the curve stops where it was";
 }
 
+// The game's content with a two-shot level first in the level list, so that the first level has a
+// second sub-level and with it the second hint.
+class TwoShotFirstLevel {
+ public:
+  TwoShotFirstLevel() : _previousRoot(platform::SceneManager::ContentRoot()) {
+    const std::filesystem::path& content = _previousRoot;
+    for (const char* folder : {"Levels", "Environments", "sprites", "ui"}) {
+      if (std::filesystem::exists(content / folder))
+        std::filesystem::create_directory_symlink(content / folder, _dir.Path() / folder);
+    }
+    std::ifstream in(content / "scenes" / "SampleScene.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    for (auto& object : scene["objects"]) {
+      for (auto& component : object["components"]) {
+        if (component["type"] != "LevelController") continue;
+        auto& levels = component["fields"]["_levelList"];
+        levels.insert(levels.begin(), "TwoTargets");
+      }
+    }
+    _dir.Write("scenes/SampleScene.json", scene.dump());
+    platform::SceneManager::SetContentRoot(_dir.Path());
+  }
+  ~TwoShotFirstLevel() { platform::SceneManager::SetContentRoot(_previousRoot); }
+
+ private:
+  std::filesystem::path _previousRoot;
+  ck::test::TempDir _dir;
+};
+
+TEST_F(TutorialTest, TheFirstLevelsSecondShotShowsTheOtherHintUntilTheNextDrag) {
+  TwoShotFirstLevel content;
+  game.BootAndSettle();
+  ASSERT_EQ(game.Controller().CurrentLevel->subLevels.size(), 2u);
+  platform::Vec2 from(270.0f, 200.0f);
+  game.Drag(from, from + platform::Vec2(0.0f, 40.0f), 3);  // ends the first hint
+  ASSERT_FALSE(Controller().HasActiveTutorial());
+  BallBehavior::ShootingFinished.Invoke(true);
+  ASSERT_TRUE(
+      game.RunUntil([&] { return game.Data().PlayerSubLevel == 2 && InterfaceHarness::ScreenIsClear(); }));
+  EXPECT_TRUE(Showing(TutorialType::DrawToRight));
+  EXPECT_FALSE(Showing(TutorialType::DrawToLeft));
+  game.Drag(from, from + platform::Vec2(0.0f, 40.0f), 3);
+  EXPECT_FALSE(Showing(TutorialType::DrawToRight));
+  EXPECT_FALSE(Controller().HasActiveTutorial());
+}
+
 TEST_F(TutorialTest, OnlyTheFirstTwoSubLevelsOfTheFirstLevelPlayAHint) {
   game.BootAndSettle();
   Controller().StopActiveTutorial();
@@ -64,8 +131,8 @@ TEST_F(TutorialTest, OnlyTheFirstTwoSubLevelsOfTheFirstLevelPlayAHint) {
     int level, subLevel;
     const char* shown;  // the hint's object, or "" for none
   };
-  const Case cases[] = {{1, 1, "DrawToLeftHint"}, {1, 2, "DrawToRightHint"}, {1, 3, ""}, {2, 1, ""}, {2, 2, ""},
-                        {7, 1, ""}};
+  const Case cases[] = {
+      {1, 1, "DrawToLeftHint"}, {1, 2, "DrawToRightHint"}, {1, 3, ""}, {2, 1, ""}, {2, 2, ""}, {7, 1, ""}};
   for (const Case& c : cases) {
     game.Data().PlayerLevel = c.level;
     game.Data().PlayerSubLevel = c.subLevel;
