@@ -14,9 +14,9 @@ constexpr std::pair<std::string_view, LogLevel> kLogLevels[] = {
     {"error", LogLevel::Error},
 };
 
-constexpr std::string_view kValueOptions[] = {"--data-dir", "--frames",     "--log-level", "--screenshot",
-                                              "--level",    "--window",     "--render-scale", "--record",
-                                              "--replay"};
+constexpr std::string_view kValueOptions[] = {"--data-dir",     "--frames", "--log-level",
+                                              "--screenshot",   "--level",  "--window",
+                                              "--render-scale", "--record", "--replay"};
 
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -65,13 +65,15 @@ AppOptionsError InvalidValue(std::string_view name, std::string_view value, std:
 std::optional<AppOptionsError> NeedsPath(std::string_view name, std::string_view value,
                                          std::filesystem::path& target, std::string_view what) {
   if (value.empty()) {
-    return AppOptionsError{"option " + std::string(name) + " needs " + std::string(what) + ", not an empty value"};
+    return AppOptionsError{"option " + std::string(name) + " needs " + std::string(what) +
+                           ", not an empty value"};
   }
   target = std::filesystem::path(value);
   return std::nullopt;
 }
 
-std::optional<AppOptionsError> ApplyValue(AppOptions& options, std::string_view name, std::string_view value) {
+std::optional<AppOptionsError> ApplyValue(AppOptions& options, std::string_view name,
+                                          std::string_view value) {
   if (name == "--data-dir") return NeedsPath(name, value, options.dataDirectory, "a directory");
   if (name == "--screenshot") return NeedsPath(name, value, options.screenshot, "a file");
   if (name == "--record") return NeedsPath(name, value, options.record, "a file");
@@ -132,14 +134,16 @@ std::optional<AppOptionsError> CheckCombination(const AppOptions& options) {
     return AppOptionsError{"option --screenshot needs a window: it cannot go with --headless"};
   }
   if (!options.record.empty() && !options.replay.empty() && SameFile(options.record, options.replay)) {
-    return AppOptionsError{"options --record and --replay name the same file " + Quoted(options.record.string())};
+    return AppOptionsError{"options --record and --replay name the same file " +
+                           Quoted(options.record.string())};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::variant<AppOptions, AppOptionsError> AppOptionsParser::Parse(std::span<const std::string_view> arguments) {
+std::variant<AppOptions, AppOptionsError> AppOptionsParser::Parse(
+    std::span<const std::string_view> arguments) {
   AppOptions options;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -186,12 +190,14 @@ std::string AppOptionsParser::UsageText() {
          "  --window WxH         window size in window units (default: 540x960, or the replay's)\n"
          "  --render-scale F     draw the scene at F times the picture's resolution, 0.25 to 1\n"
          "  --screenshot FILE    write the last frame as a PNG to FILE, then exit; without --frames\n"
-         "                       or --replay the last frame is the first playable one\n"
+         "                       or --replay that is the first frame of the playable level once\n"
+         "                       the screen has faded in\n"
          "  --record FILE        write every pointer event with its frame number to FILE\n"
          "  --replay FILE        play the pointer events of FILE back with its fixed frame time,\n"
          "                       so that the recorded run happens again; ends with the recording\n"
          "  --log-level LEVEL    debug, info, warning or error (default: info);\n"
-         "                       debug also shows the game-management client's lines\n"
+         "                       debug also shows the game-management client's lines and,\n"
+         "                       after a replay or recording, every object's final place\n"
          "  --version            print the version and exit\n"
          "  -h, --help           print this help and exit\n"
          "\n"

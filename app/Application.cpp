@@ -1,25 +1,15 @@
 #include "app/Application.h"
 
-#include <cmath>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
 
 #include "app/ComponentTypes.h"
-#include "app/FrameHost.h"
-#include "app/MainLoop.h"
-#include "app/PointerFeed.h"
 #include "app/ProcessTime.h"
 #include "app/QuitSignals.h"
-#include "app/ReplayFile.h"
-#include "app/SceneDigest.h"
-#include "app/WindowHost.h"
-#include "game/flow/LevelController.h"
+#include "app/RunSession.h"
 #include "game/flow/PlayerStat.h"
-#include "game/ui/CrossfadeBehaviour.h"
 #include "gm/log/VelLog.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
@@ -27,10 +17,7 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/DataDirectory.h"
 #include "platform/prefs/Preferences.h"
-#include "platform/scene3d/Screen.h"
-#include "platform/time/Clock.h"
 #include "platform/time/Time.h"
-#include "platform/tween/Tweens.h"
 
 namespace curvekick {
 namespace {
@@ -64,198 +51,6 @@ bool LoadFirstScene() {
   return platform::SceneManager::LoadScene(Application::kFirstScene);
 }
 
-std::string Milliseconds(double seconds) {
-  return std::to_string(static_cast<long>(std::lround(seconds * 1000.0))) + " ms";
-}
-
-// The level is playable once sub-level 1 is shown with touch input on; the screen is clear once the
-// fader's cover has gone too.
-bool ScreenIsClear() {
-  CrossfadeBehaviour* fader = CrossfadeBehaviour::Instance();
-  return !fader || (fader->CoverAlpha() <= 0.0f && !platform::Tweens::IsTweening(fader->Image()));
-}
-
-// Watches for the first playable frame and logs how long the start-up took.
-class StartupReport {
- public:
-  StartupReport() {
-    _subLevelLoaded = LevelController::SubLevelLoaded.SubscribeScoped([this] { _subLevelShown = true; });
-  }
-
-  void SceneLoaded() { _sceneLoadedSeconds = ProcessTime::SecondsSinceMain(); }
-
-  // Called after every frame; true from the first playable frame on.
-  bool AfterFrame(long frame) {
-    if (_reported || !_subLevelShown) return _reported;
-    _reported = true;
-    const auto sinceStart = ProcessTime::SecondsSinceProcessStart();
-    const double sinceMain = ProcessTime::SecondsSinceMain();
-    platform::Log::Info("Start-up: first playable frame (frame " + std::to_string(frame) + ") " +
-                        (sinceStart ? Milliseconds(*sinceStart) + " after process start, " : std::string()) +
-                        Milliseconds(sinceMain) + " after main; scene loaded after " +
-                        Milliseconds(_sceneLoadedSeconds));
-    return true;
-  }
-
- private:
-  platform::Subscription _subLevelLoaded;
-  double _sceneLoadedSeconds = 0.0;
-  bool _subLevelShown = false;
-  bool _reported = false;
-};
-
-// Everything one run holds between start-up and shutdown.
-class Session {
- public:
-  Session(const AppOptions& options, std::ostream& err) : _options(options), _err(err) {}
-
-  // Exit code of a failed start-up step, or none to go on.
-  std::optional<int> PrepareInput() {
-    if (!_options.replay.empty()) {
-      auto read = ReplayFile::Read(_options.replay);
-      if (auto* error = std::get_if<ReplayError>(&read)) return Fail(error->message);
-      _feed.SetReplay(std::move(std::get<Replay>(read)));
-    }
-    return std::nullopt;
-  }
-
-  void InstallClock() {
-    if (const Replay* replay = _feed.CurrentReplay()) {
-      _replayClock = std::make_shared<platform::ManualClock>();
-      platform::Engine::SetClock(_replayClock);
-      _replayFrameSeconds = replay->frameSeconds;
-    } else {
-      platform::Engine::SetClock(_systemClock);
-    }
-  }
-
-  std::optional<int> OpenHost() {
-    platform::Screen::SetRenderScale(_options.renderScale);
-    if (_options.headless) {
-      _host = std::make_unique<HeadlessHost>();
-      return std::nullopt;
-    }
-    platform::WindowOptions window;
-    if (_options.window) {
-      window.width = _options.window->width;
-      window.height = _options.window->height;
-    } else if (const Replay* replay = _feed.CurrentReplay()) {
-      window.width = replay->picture.width;
-      window.height = replay->picture.height;
-    }
-    window.renderScale = _options.renderScale;
-    platform::WindowOpenError error;
-    _host = WindowHost::Open(window, _feed, error);
-    if (!_host) {
-      _err << "curvekick: " << error.message << "\n";
-      return Application::kNoGlContextExitCode;
-    }
-    return std::nullopt;
-  }
-
-  // After the host: the picture's size is known once the window is open.
-  std::optional<int> OpenRecording() {
-    if (_options.record.empty()) return std::nullopt;
-    const Replay* replay = _feed.CurrentReplay();
-    const WindowSize picture{platform::Screen::Width(), platform::Screen::Height()};
-    // A live run has no fixed frame time; its replay takes the frame time it was paced to.
-    const int rate = platform::Time::TargetFrameRate();
-    const double frameSeconds = replay ? replay->frameSeconds : 1.0 / (rate > 0 ? rate : Application::kHeadlessFrameRate);
-    std::string error;
-    if (!_recorder.Open(_options.record, picture, frameSeconds, error)) return Fail(error);
-    _feed.SetRecorder(&_recorder);
-    return std::nullopt;
-  }
-
-  void SceneLoaded() { _startup.SceneLoaded(); }
-
-  // Runs the main loop; returns the exit code of the run.
-  int RunLoop() {
-    MainLoop loop(*_host, *_systemClock);
-    loop.SetPaced(!(_options.headless && _replayClock));
-    loop.SetHooks({[this](long frame) { BeforeFrame(frame); }, [this](long frame) { return AfterFrame(frame); }});
-    _frameBudget = _options.frames;
-    if (!_frameBudget) {
-      if (const Replay* replay = _feed.CurrentReplay()) _frameBudget = replay->FrameCount();
-    }
-    if (!_options.screenshot.empty() && _frameBudget && *_frameBudget == 0) {
-      return *Fail("no frame to write as a screenshot: the run has 0 frames");
-    }
-    loop.Run(_frameBudget, &QuitSignals::Requested);
-    _framesRun = loop.FramesRun();
-    return FinishRun();
-  }
-
-  long FramesRun() const { return _framesRun; }
-
-  // The window (and its GL context) goes after the scene it drew.
-  void CloseHost() { _host.reset(); }
-
- private:
-  void BeforeFrame(long frame) {
-    if (_replayClock) _replayClock->Advance(_replayFrameSeconds);
-    _feed.BeginFrame(frame);
-  }
-
-  bool AfterFrame(long frame) {
-    const bool playable = _startup.AfterFrame(frame);
-    if (_options.screenshot.empty() || _screenshotDone) return true;
-    if (_frameBudget) {
-      if (frame < *_frameBudget) return true;
-    } else if (!(playable && ScreenIsClear())) {
-      if (platform::Time::RealTime() < Application::kScreenshotWaitSeconds) return true;
-      platform::Log::Warning("The level was not playable with a clear screen after " +
-                             std::to_string(static_cast<int>(Application::kScreenshotWaitSeconds)) +
-                             " seconds; the screenshot shows frame " + std::to_string(frame));
-    }
-    TakeScreenshot(frame);
-    return false;
-  }
-
-  void TakeScreenshot(long frame) {
-    _screenshotDone = true;
-    _screenshotWritten = _host->SaveScreenshot(_options.screenshot);
-    if (_screenshotWritten) {
-      platform::Log::Info("Screenshot of frame " + std::to_string(frame) + " written to " +
-                          _options.screenshot.string());
-    }
-  }
-
-  int FinishRun() {
-    int exitCode = 0;
-    if (_replayClock || _recorder.IsOpen()) {
-      platform::Log::Info("Run ended after " + std::to_string(_framesRun) + " frames; scene digest " +
-                          SceneDigest::ToText(SceneDigest::Compute()));
-    }
-    std::string error;
-    if (!_recorder.Finish(_framesRun, error)) exitCode = *Fail(error);
-    if (!_options.screenshot.empty() && !_screenshotWritten) {
-      exitCode = *Fail(_screenshotDone ? "the screenshot could not be written to " + _options.screenshot.string()
-                                       : "no screenshot was written: the run ended before its last frame");
-    }
-    return exitCode;
-  }
-
-  std::optional<int> Fail(const std::string& message) {
-    _err << "curvekick: " << message << "\n";
-    return Application::kStartupFailureExitCode;
-  }
-
-  const AppOptions& _options;
-  std::ostream& _err;
-  std::shared_ptr<platform::SystemClock> _systemClock = std::make_shared<platform::SystemClock>();
-  std::shared_ptr<platform::ManualClock> _replayClock;
-  double _replayFrameSeconds = 1.0 / 60;
-  PointerFeed _feed;
-  ReplayRecorder _recorder;
-  std::unique_ptr<FrameHost> _host;
-  StartupReport _startup;
-  std::optional<long> _frameBudget;
-  long _framesRun = 0;
-  bool _screenshotDone = false;
-  bool _screenshotWritten = false;
-};
-
 }  // namespace
 
 void Application::ApplyLogLevel(LogLevel level) {
@@ -287,8 +82,8 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   ApplyLogLevel(options.logLevel);
   QuitSignals::Install();  // early, so an interrupt during start-up still ends the run in order
 
-  Session session(options, err);
-  if (auto failed = session.PrepareInput()) return *failed;
+  RunSession session(options, err);
+  if (auto failed = session.ReadReplay()) return *failed;
   const std::filesystem::path dataDirectory = platform::DataDirectory::Resolve(options.dataDirectory);
   if (!PrepareDataDirectory(dataDirectory, err)) return kStartupFailureExitCode;
   platform::Device::SetDataDirectory(dataDirectory);

@@ -1,11 +1,7 @@
 // One run of curvekick from parsed options: data directory, preference store, device facts, the
-// component types, the clock, a window or none, the first scene, the main loop, and an orderly end
-// (quit notifications, then shutdown), whether the run ends by a signal, a closed window, the
-// --frames budget, the end of a replay or a screenshot taken.
-//
-// A replay runs the game on a manual clock that moves by the recording's frame time before each
-// frame, so every frame of the game sees the same time as in the previous replay; a windowed replay
-// is still paced in real time for the eye, a headless one runs its frames back to back.
+// component types, the clock, a window or none, the first scene, the main loop (RunSession), and an
+// orderly end (quit notifications, then shutdown), whether the run ends by a signal, a closed window,
+// the --frames budget, the end of a replay or a screenshot taken.
 #pragma once
 
 #include <iosfwd>
@@ -21,9 +17,6 @@ class Application {
   static constexpr int kNoGlContextExitCode = 2;
   static constexpr const char* kFirstScene = "SampleScene";
   static constexpr int kHeadlessFrameRate = 60;
-  // A screenshot at the first playable frame waits at most this long for the level and a clear
-  // screen, then takes the frame it has.
-  static constexpr double kScreenshotWaitSeconds = 10.0;
 
   // Returns the process exit code. Help and version go to `out`, start-up failures to `err`.
   static int Run(const AppOptions& options, std::ostream& out, std::ostream& err);

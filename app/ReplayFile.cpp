@@ -67,8 +67,8 @@ class Parser {
     const auto height = x == std::string_view::npos ? std::nullopt : ParseWhole<int>(fields[2].substr(x + 1));
     if (!width || !height || *width < 1 || *height < 1 || *width > AppOptions::kMaxWindowSide ||
         *height > AppOptions::kMaxWindowSide) {
-      return Fail("invalid picture size '" + std::string(fields[2]) + "': expected WIDTHxHEIGHT, each from 1 to " +
-                  std::to_string(AppOptions::kMaxWindowSide));
+      return Fail("invalid picture size '" + std::string(fields[2]) +
+                  "': expected WIDTHxHEIGHT, each from 1 to " + std::to_string(AppOptions::kMaxWindowSide));
     }
     const auto seconds = ParseWhole<double>(fields[3]);
     if (!seconds || *seconds <= 0.0 || *seconds > Replay::kMaxFrameSeconds) {
@@ -84,7 +84,8 @@ class Parser {
     if (_replay.endFrame) return Fail("nothing may follow the end line");
     if (fields.size() < 2) return Fail("expected 'FRAME down|move|up X Y' or 'FRAME end'");
     const auto frame = ParseWhole<long>(fields[0]);
-    if (!frame || *frame < 1) return Fail("invalid frame number '" + std::string(fields[0]) + "': frames start at 1");
+    if (!frame || *frame < 1)
+      return Fail("invalid frame number '" + std::string(fields[0]) + "': frames start at 1");
     if (*frame < _lastFrame) {
       return Fail("frame " + std::to_string(*frame) + " comes after frame " + std::to_string(_lastFrame) +
                   ": frame numbers must not decrease");
@@ -99,7 +100,8 @@ class Parser {
     for (const auto& [name, known] : kActions) {
       if (fields[1] == name) action = known;
     }
-    if (!action) return Fail("unknown event kind '" + std::string(fields[1]) + "': expected down, move, up or end");
+    if (!action)
+      return Fail("unknown event kind '" + std::string(fields[1]) + "': expected down, move, up or end");
     if (fields.size() != 4) return Fail("expected 'FRAME " + std::string(fields[1]) + " X Y'");
     const auto x = ParseWhole<float>(fields[2]);
     const auto y = ParseWhole<float>(fields[3]);
@@ -114,7 +116,8 @@ class Parser {
 
   void SetLine(size_t number) { _lineNumber = number; }
   ReplayError Fail(const std::string& reason) const {
-    return {"replay file " + std::string(_fileName) + ", line " + std::to_string(_lineNumber) + ": " + reason};
+    return {"replay file " + std::string(_fileName) + ", line " + std::to_string(_lineNumber) + ": " +
+            reason};
   }
   Replay Take() { return std::move(_replay); }
 
@@ -217,6 +220,12 @@ bool ReplayRecorder::Open(const std::filesystem::path& path, WindowSize picture,
 void ReplayRecorder::Write(const ReplayEvent& event) {
   if (!_file.is_open()) return;
   _file << ReplayFile::EventLine(event) << '\n' << std::flush;
+  if (!_file) _failed = true;
+}
+
+void ReplayRecorder::WriteComment(std::string_view text) {
+  if (!_file.is_open()) return;
+  _file << "# " << text << '\n' << std::flush;
   if (!_file) _failed = true;
 }
 

@@ -86,6 +86,8 @@ class ReplayRecorder {
   WindowSize Picture() const { return _picture; }
   // `position` is already measured in the header's picture.
   void Write(const ReplayEvent& event);
+  // A "# ..." line for the reader of the file (a replay skips it).
+  void WriteComment(std::string_view text);
   // Writes the end line and closes; false when any write failed (the disk filled up, say).
   bool Finish(long frames, std::string& error);
 

@@ -53,6 +53,19 @@ std::uint64_t SceneDigest::Compute() {
   return hash.Value();
 }
 
+std::string SceneDigest::Describe() {
+  std::string text;
+  for (const platform::GameObject* object : platform::detail::AllObjects()) {
+    if (!object || !object->IsAlive()) continue;
+    const platform::Vec3 p = object->GetTransform().Position();
+    char line[160];
+    std::snprintf(line, sizeof line, " %d %.9g %.9g %.9g\n", object->ActiveInHierarchy() ? 1 : 0, p.x, p.y,
+                  p.z);
+    text += object->Name() + line;
+  }
+  return text;
+}
+
 std::string SceneDigest::ToText(std::uint64_t digest) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));

@@ -13,6 +13,8 @@ class SceneDigest {
   static std::uint64_t Compute();
   // Sixteen hex digits.
   static std::string ToText(std::uint64_t digest);
+  // One line per live object ("name active x y z"), to find where two runs parted.
+  static std::string Describe();
 };
 
 }  // namespace curvekick

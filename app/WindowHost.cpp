@@ -7,8 +7,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(const platform::WindowOptions& opti
   std::unique_ptr<platform::Window> window = platform::Window::Open(options, error);
   if (!window) return nullptr;
   std::unique_ptr<WindowHost> host(new WindowHost());
-  host->_touches =
-      window->Touches().SubscribeScoped([&feed](const platform::WindowTouch& touch) { feed.OnWindowTouch(touch); });
+  host->_touches = window->Touches().SubscribeScoped(
+      [&feed](const platform::WindowTouch& touch) { feed.OnWindowTouch(touch); });
   host->_window = std::move(window);
   return host;
 }

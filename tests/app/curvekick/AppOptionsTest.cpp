@@ -57,8 +57,9 @@ TEST(AppOptions, EveryOptionInBothValueForms) {
   EXPECT_TRUE(ParseOk({"--version"}).showVersion);
   EXPECT_EQ(ParseOk({"--log-level", "warning"}).logLevel, LogLevel::Warning);
 
-  const AppOptions windowed = ParseOk({"--screenshot", "shot.png", "--level=4", "--window", "270x480",
-                                       "--render-scale", "0.5", "--record=out.replay", "--replay", "in.replay"});
+  const AppOptions windowed =
+      ParseOk({"--screenshot", "shot.png", "--level=4", "--window", "270x480", "--render-scale", "0.5",
+               "--record=out.replay", "--replay", "in.replay"});
   EXPECT_EQ(windowed.screenshot, "shot.png");
   EXPECT_EQ(windowed.level, 4);
   EXPECT_EQ(windowed.window, (curvekick::WindowSize{270, 480}));
@@ -103,8 +104,10 @@ TEST(AppOptions, ErrorsNameTheOptionOrValue) {
       {{"--screenshot="}, "option --screenshot needs a file"},
       {{"--replay"}, "option --replay needs a value"},
       {{"--record="}, "option --record needs a file"},
-      {{"--headless", "--screenshot", "a.png"}, "option --screenshot needs a window: it cannot go with --headless"},
-      {{"--record", "run.replay", "--replay", "./run.replay"}, "options --record and --replay name the same file"},
+      {{"--headless", "--screenshot", "a.png"},
+       "option --screenshot needs a window: it cannot go with --headless"},
+      {{"--record", "run.replay", "--replay", "./run.replay"},
+       "options --record and --replay name the same file"},
   };
   for (const auto& [arguments, expected] : cases) {
     auto result = Parse(arguments);
@@ -121,7 +124,8 @@ TEST(AppOptions, UsageListsEveryOption) {
         "--window WxH", "--render-scale F", "--screenshot FILE", "--record FILE", "--replay FILE"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
-  for (const char* status : {"0  success", "1  start-up or run failure", "2  bad command line, or no OpenGL"}) {
+  for (const char* status :
+       {"0  success", "1  start-up or run failure", "2  bad command line, or no OpenGL"}) {
     EXPECT_NE(usage.find(status), std::string::npos) << "exit status documented: " << status;
   }
 }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Image.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -103,6 +105,25 @@ Finished RunCurvekick(const ck::test::TempDir& dir, std::vector<std::string> arg
   return child.Wait();
 }
 
+constexpr const char* kNoContext = "No OpenGL 3.3 context";
+const std::string kKeptReplay = std::string(CK_SOURCE_DIR) + "/replays/first-goal.replay";
+
+// The digest of the final scene, from the log line a replayed or recorded run ends with.
+std::string FinalDigest(const Finished& finished) {
+  const std::string marker = "scene digest ";
+  const size_t at = finished.err.rfind(marker);
+  return at == std::string::npos ? std::string() : finished.err.substr(at + marker.size(), 16);
+}
+
+// A windowed run on SDL's offscreen driver; skips the calling test when this machine has no GL at all.
+Finished RunOffscreen(const ck::test::TempDir& dir, std::vector<std::string> arguments) {
+  return RunCurvekick(dir, std::move(arguments), {{"SDL_VIDEODRIVER", "offscreen"}});
+}
+#define SKIP_WITHOUT_GL(finished)                                                         \
+  if ((finished).exitCode == 2 && (finished).err.find(kNoContext) != std::string::npos) { \
+    GTEST_SKIP() << "no OpenGL context on this machine: " << (finished).err;              \
+  }
+
 }  // namespace
 
 TEST(CurvekickProcess, VersionAndHelpGoToStdoutAndSucceed) {
@@ -174,4 +195,158 @@ TEST(CurvekickProcess, TerminationSignalsEndTheRunCleanly) {
     EXPECT_EQ(finished.exitCode, 0) << finished.err;
     EXPECT_NE(finished.err.find("stopped after"), std::string::npos) << finished.err;
   }
+}
+
+TEST(CurvekickProcess, HeadlessReplayReproducesTheSameFinalSceneEveryTime) {
+  ck::test::TempDir dir;
+  auto replayInFreshData = [&](const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"--headless", "--data-dir", (dir / name).string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunCurvekick(dir, arguments);
+  };
+  const Finished first = replayInFreshData("first", {"--replay", kKeptReplay});
+  const Finished second =
+      replayInFreshData("second", {"--replay", kKeptReplay, "--record", (dir / "again.replay").string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(first.err.find("Run ended after 400 frames"), std::string::npos)
+      << "a replay ends with its recording";
+  ASSERT_FALSE(FinalDigest(first).empty()) << first.err;
+  EXPECT_EQ(FinalDigest(first), FinalDigest(second));
+
+  std::ifstream again(dir / "again.replay");
+  const std::string recorded((std::istreambuf_iterator<char>(again)), {});
+  EXPECT_NE(recorded.find("\n# recorded from main level 1; replay it with --level 1"), std::string::npos)
+      << recorded;
+
+  // The recording made during the second replay plays the same run a third time.
+  const Finished third = replayInFreshData("third", {"--replay", (dir / "again.replay").string()});
+  EXPECT_EQ(FinalDigest(third), FinalDigest(first)) << third.err;
+
+  // And the events mattered: the same frames without them end elsewhere.
+  dir.Write("idle.replay", "curvekick-replay 1 540x960 0.016666666666666666\n400 end\n");
+  const Finished idle = replayInFreshData("idle", {"--replay", (dir / "idle.replay").string()});
+  EXPECT_EQ(idle.exitCode, 0) << idle.err;
+  EXPECT_NE(FinalDigest(idle), FinalDigest(first)) << "the replayed drag must change the game";
+}
+
+TEST(CurvekickProcess, BadReplayOrRecordFileIsAFailureNamingTheFile) {
+  ck::test::TempDir dir;
+  const auto bad = dir.Write("bad.replay", "curvekick-replay 1 540x960 0.02\n# fine so far\n12 down 1\n");
+  const Finished badReplay =
+      RunCurvekick(dir, {"--headless", "--replay", bad.string(), "--data-dir", (dir / "d").string()});
+  EXPECT_EQ(badReplay.exitCode, 1);
+  EXPECT_NE(
+      badReplay.err.find("curvekick: replay file " + bad.string() + ", line 3: expected 'FRAME down X Y'"),
+      std::string::npos)
+      << badReplay.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "d")) << "a bad replay stops the run before it touches any data";
+
+  const Finished badRecord =
+      RunCurvekick(dir, {"--headless", "--frames", "1", "--record", (dir / "missing" / "r.replay").string(),
+                         "--data-dir", (dir / "d").string()});
+  EXPECT_EQ(badRecord.exitCode, 1);
+  EXPECT_NE(badRecord.err.find("r.replay: cannot be created"), std::string::npos) << badRecord.err;
+}
+
+TEST(CurvekickProcess, LevelOptionStoresTheStartingLevel) {
+  ck::test::TempDir dir;
+  const Finished finished = RunCurvekick(
+      dir, {"--headless", "--frames", "2", "--level", "3", "--data-dir", (dir / "data").string()});
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  platform::PreferenceStore store(dir / "data" / "preferences.sqlite");
+  EXPECT_EQ(store.GetInt("playerLevel"), 3);
+}
+
+TEST(CurvekickProcess, StartupLogsTheTimeToTheFirstPlayableFrame) {
+  ck::test::TempDir dir;
+  const Finished finished =
+      RunCurvekick(dir, {"--headless", "--frames", "60", "--data-dir", (dir / "data").string()});
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_NE(finished.err.find("Start-up: first playable frame (frame "), std::string::npos) << finished.err;
+  EXPECT_NE(finished.err.find(" ms after main; scene loaded after "), std::string::npos) << finished.err;
+}
+
+TEST(CurvekickProcess, ScreenshotWritesTheLastFrameAsAPng) {
+  ck::test::TempDir dir;
+  const auto shot = dir / "shot.png";
+  const Finished finished = RunOffscreen(dir, {"--frames", "40", "--window", "270x480", "--screenshot",
+                                               shot.string(), "--data-dir", (dir / "data").string()});
+  SKIP_WITHOUT_GL(finished);
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_NE(finished.err.find("Screenshot of frame 40 written to"), std::string::npos) << finished.err;
+  platform::Image image;
+  ASSERT_TRUE(platform::Image::LoadPng(shot, image));
+  EXPECT_EQ(image.width, 270);
+  EXPECT_EQ(image.height, 480);
+  // A drawn level, not a cleared or covered screen: the sky at the top differs from the pitch below.
+  const platform::Color top = image.At(135, 5);
+  const platform::Color bottom = image.At(135, 470);
+  EXPECT_GT(std::abs(top.r - bottom.r) + std::abs(top.g - bottom.g) + std::abs(top.b - bottom.b), 0.2f);
+}
+
+TEST(CurvekickProcess, ScreenshotWithoutAFrameBudgetWaitsForThePlayableLevel) {
+  ck::test::TempDir dir;
+  const auto shot = dir / "start.png";
+  const Finished finished =
+      RunOffscreen(dir, {"--screenshot", shot.string(), "--data-dir", (dir / "data").string()});
+  SKIP_WITHOUT_GL(finished);
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  ASSERT_TRUE(std::filesystem::exists(shot)) << finished.err;
+  const size_t playable = finished.err.find("Start-up: first playable frame");
+  const size_t written = finished.err.find("Screenshot of frame");
+  ASSERT_NE(playable, std::string::npos) << finished.err;
+  EXPECT_GT(written, playable) << finished.err;
+  EXPECT_EQ(finished.err.find("was not playable"), std::string::npos) << finished.err;
+}
+
+TEST(CurvekickProcess, UnwritableScreenshotIsAFailure) {
+  ck::test::TempDir dir;
+  const auto file = dir.Write("plain-file", "x");  // no directory can be made under a file
+  const Finished finished = RunOffscreen(dir, {"--frames", "2", "--screenshot", (file / "shot.png").string(),
+                                               "--data-dir", (dir / "data").string()});
+  SKIP_WITHOUT_GL(finished);
+  EXPECT_EQ(finished.exitCode, 1);
+  EXPECT_NE(finished.err.find("curvekick: the screenshot could not be written to"), std::string::npos)
+      << finished.err;
+}
+
+TEST(CurvekickProcess, NoGlContextSaysSoInOneLineAndExitsTwo) {
+  ck::test::TempDir dir;
+  // The dummy driver has no OpenGL at all; naming a driver also rules out the offscreen fallback.
+  const Finished finished = RunCurvekick(dir, {"--frames", "3", "--data-dir", (dir / "data").string()},
+                                         {{"SDL_VIDEODRIVER", "dummy"}});
+  EXPECT_EQ(finished.exitCode, 2);
+  const size_t line = finished.err.find("curvekick: No OpenGL 3.3 context could be created");
+  ASSERT_NE(line, std::string::npos) << finished.err;
+  const std::string message = finished.err.substr(line, finished.err.find('\n', line) - line);
+  EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+  EXPECT_TRUE(finished.out.empty());
+}
+
+TEST(CurvekickProcess, WithoutADisplayTheWindowFallsBackToTheOffscreenDriver) {
+  ck::test::TempDir dir;
+  const Finished finished = RunCurvekick(dir, {"--frames", "2", "--data-dir", (dir / "data").string()},
+                                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+  SKIP_WITHOUT_GL(finished);
+  EXPECT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_NE(finished.err.find("Window open: offscreen video"), std::string::npos) << finished.err;
+}
+
+TEST(CurvekickProcess, WindowedReplayPlaysTheSameRunAsAHeadlessOne) {
+  ck::test::TempDir dir;
+  const std::vector<std::string> replay = {"--replay", kKeptReplay, "--frames", "60"};  // the drag is over
+  auto with = [&](std::vector<std::string> arguments, const std::string& data) {
+    arguments.insert(arguments.end(), replay.begin(), replay.end());
+    arguments.insert(arguments.end(), {"--data-dir", (dir / data).string()});
+    return arguments;
+  };
+  const Finished windowed = RunOffscreen(dir, with({"--screenshot", (dir / "replay.png").string()}, "w"));
+  SKIP_WITHOUT_GL(windowed);
+  ASSERT_EQ(windowed.exitCode, 0) << windowed.err;
+  EXPECT_NE(windowed.err.find("Screenshot of frame 60 written"), std::string::npos) << windowed.err;
+  const Finished headless = RunCurvekick(dir, with({"--headless"}, "h"));
+  ASSERT_EQ(headless.exitCode, 0) << headless.err;
+  ASSERT_FALSE(FinalDigest(headless).empty()) << headless.err;
+  EXPECT_EQ(FinalDigest(windowed), FinalDigest(headless)) << "drawing must not change what the game does";
 }

@@ -78,3 +78,30 @@ TEST_F(MainLoopTest, QuitRequestAndClosedHostEndTheLoopBeforeTheNextFrame) {
   EXPECT_EQ(none.Run(0, {}), MainLoop::EndReason::FrameBudgetSpent);
   EXPECT_EQ(none.FramesRun(), 0);
 }
+
+TEST_F(MainLoopTest, HooksSurroundEachFrameAndCanEndTheRunAfterPresenting) {
+  MainLoop loop(host, *clock, Sleeper());
+  std::vector<long> before, after;
+  loop.SetHooks({[&](long frame) {
+                   before.push_back(frame);
+                   EXPECT_EQ(Time::FrameCount(), frame - 1) << "before the frame runs";
+                 },
+                 [&](long frame) {
+                   after.push_back(frame);
+                   EXPECT_EQ(host.presented, frame - 1) << "after the frame, before it is shown";
+                   return frame < 3;
+                 }});
+  EXPECT_EQ(loop.Run(10, {}), MainLoop::EndReason::Finished);
+  EXPECT_EQ(before, (std::vector<long>{1, 2, 3}));
+  EXPECT_EQ(after, (std::vector<long>{1, 2, 3}));
+  EXPECT_EQ(host.presented, 3) << "the last frame is still presented";
+}
+
+TEST_F(MainLoopTest, UnpacedLoopNeverSleeps) {
+  Time::SetTargetFrameRate(30);
+  MainLoop loop(host, *clock, Sleeper());
+  loop.SetPaced(false);
+  loop.Run(10, {});
+  EXPECT_EQ(Time::FrameCount(), 10);
+  EXPECT_TRUE(sleeps.empty());
+}

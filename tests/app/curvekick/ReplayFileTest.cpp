@@ -76,7 +76,8 @@ TEST(ReplayFile, BadInputNamesTheFileAndLine) {
       {"# only a comment\n", "replay file bad.replay: no header line"},
       {"10 down 1 2\n", "line 1: expected the header 'curvekick-replay 1 WIDTHxHEIGHT FRAME_SECONDS'"},
       {"curvekick-replay 1 540x960\n", "line 1: expected the header"},
-      {"curvekick-replay 2 540x960 0.02\n", "line 1: version 2 is not supported (this build reads version 1)"},
+      {"curvekick-replay 2 540x960 0.02\n",
+       "line 1: version 2 is not supported (this build reads version 1)"},
       {"curvekick-replay 1 540*960 0.02\n", "line 1: invalid picture size '540*960'"},
       {"curvekick-replay 1 0x960 0.02\n", "line 1: invalid picture size '0x960'"},
       {"curvekick-replay 1 540x960 0\n", "line 1: invalid frame time '0'"},
@@ -92,7 +93,8 @@ TEST(ReplayFile, BadInputNamesTheFileAndLine) {
       {header + "4 down 1 two\n", "line 2: invalid position '1 two': expected two finite numbers"},
       {header + "4 down nan 2\n", "line 2: invalid position 'nan 2'"},
       {header + "4 down 1 1e99\n", "line 2: invalid position '1 1e99'"},
-      {header + "5 down 1 2\n4 up 1 2\n", "line 3: frame 4 comes after frame 5: frame numbers must not decrease"},
+      {header + "5 down 1 2\n4 up 1 2\n",
+       "line 3: frame 4 comes after frame 5: frame numbers must not decrease"},
       {header + "5 down 1 2\n4 end\n", "line 3: frame 4 comes after frame 5"},
       {header + "6 end\n7 down 1 2\n", "line 3: nothing may follow the end line"},
       {header + "6 end now\n", "line 2: the end line is 'FRAME end'"},
@@ -152,4 +154,17 @@ TEST(ReplayRecorder, ReportsAFileItCannotCreateOrFinish) {
   error.clear();
   EXPECT_FALSE(full.Finish(5, error));
   EXPECT_NE(error.find("writing failed"), std::string::npos) << error;
+}
+
+TEST(ReplayFile, EveryReplayKeptInTheRepositoryReads) {
+  int files = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(CK_SOURCE_DIR) / "replays")) {
+    if (entry.path().extension() != ".replay") continue;
+    ++files;
+    auto result = ReplayFile::Read(entry.path());
+    ASSERT_TRUE(std::holds_alternative<Replay>(result)) << std::get<ReplayError>(result).message;
+    EXPECT_TRUE(std::get<Replay>(result).endFrame) << entry.path() << " should end with an end line";
+  }
+  EXPECT_GT(files, 0);
 }

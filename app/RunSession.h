@@ -1,0 +1,71 @@
+// Everything one run of curvekick holds between start-up and shutdown: the pointer feed (window
+// touches or a replay) and the recording, the engine's clock, the frame host, the start-up report,
+// and what ends the run (frame budget, replay end, screenshot).
+//
+// A replay runs the game on a manual clock that moves by the recording's frame time before each
+// frame, so every frame sees the same time as in any other replay of it; a windowed replay is still
+// paced in real time for the eye, a headless one runs its frames back to back.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "app/FrameHost.h"
+#include "app/PointerFeed.h"
+#include "app/ReplayFile.h"
+#include "app/StartupReport.h"
+#include "platform/time/Clock.h"
+
+namespace curvekick {
+
+class RunSession {
+ public:
+  // A screenshot at the first playable frame waits at most this long (real time) for the level and a
+  // clear screen, then takes the frame it has.
+  static constexpr double kScreenshotWaitSeconds = 10.0;
+
+  // Failures are reported on `err` as one "curvekick: ..." line each.
+  RunSession(const AppOptions& options, std::ostream& err);
+  ~RunSession();
+  RunSession(const RunSession&) = delete;
+  RunSession& operator=(const RunSession&) = delete;
+
+  // The steps of a start-up, in this order; each returns the exit code of its failure, or none.
+  std::optional<int> ReadReplay();
+  void InstallClock();
+  std::optional<int> OpenHost();
+  std::optional<int> OpenRecording();  // after the host: the picture's size is known then
+  void SceneLoaded() { _startup.SceneLoaded(); }
+
+  // Runs the main loop; returns the exit code of the run.
+  int RunLoop();
+  long FramesRun() const { return _framesRun; }
+  // The window (and its GL context) goes after the scene it drew.
+  void CloseHost() { _host.reset(); }
+
+ private:
+  void BeforeFrame(long frame);
+  bool AfterFrame(long frame);
+  void TakeScreenshot(long frame);
+  int FinishRun();
+  int Fail(const std::string& message);
+
+  const AppOptions& _options;
+  std::ostream& _err;
+  std::shared_ptr<platform::SystemClock> _systemClock;
+  std::shared_ptr<platform::ManualClock> _replayClock;
+  double _replayFrameSeconds = 1.0 / 60;
+  PointerFeed _feed;
+  ReplayRecorder _recorder;
+  std::unique_ptr<FrameHost> _host;  // after the feed: the window's touches go to it
+  StartupReport _startup;
+  std::optional<long> _frameBudget;
+  long _framesRun = 0;
+  bool _screenshotDone = false;
+  bool _screenshotWritten = false;
+};
+
+}  // namespace curvekick
