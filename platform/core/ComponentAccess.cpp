@@ -93,23 +93,40 @@ void ComponentAccess::RegisterObject(GameObject& object) {
   }
 }
 
-void ComponentAccess::RefreshHierarchy(GameObject& object) {
+// Two passes, as a scene load does: first the whole subtree takes its new active state, then the
+// components hear of it in hierarchy order. Waking object by object would let an Awake or OnEnable
+// see later siblings and children as still inactive (a ball looking for its path, listed after it,
+// found none).
+void ComponentAccess::RefreshHierarchy(GameObject& root) {
+  std::vector<GameObject*> changed;
+  MarkActivity(root, changed);
+  for (GameObject* object : changed) {
+    if (object->IsAlive()) NotifyActivity(*object);
+  }
+}
+
+void ComponentAccess::MarkActivity(GameObject& object, std::vector<GameObject*>& changed) {
   bool active = object._activeSelf && ParentActive(object);
   if (active != object._activeInHierarchy && object.IsAlive()) {
     object._activeInHierarchy = active;
-    for (size_t i = 0; i < object._components.size(); ++i) {
-      Component& component = *object._components[i];
-      if (!component.IsAlive()) continue;
-      if (active) {
-        Wake(component);
-      } else {
-        Sleep(component);
-        RoutineScheduler::StopAllOwnedBy(component.AliveTokenTarget());
-      }
-    }
+    changed.push_back(&object);
   }
   Transform& transform = object._transform;
-  for (size_t i = 0; i < transform.ChildCount(); ++i) RefreshHierarchy(transform.Child(i).GetGameObject());
+  for (size_t i = 0; i < transform.ChildCount(); ++i) MarkActivity(transform.Child(i).GetGameObject(), changed);
+}
+
+// Reads the object's state at the time of the call: a handler earlier in the pass may have changed it.
+void ComponentAccess::NotifyActivity(GameObject& object) {
+  for (size_t i = 0; i < object._components.size(); ++i) {
+    Component& component = *object._components[i];
+    if (!component.IsAlive()) continue;
+    if (object._activeInHierarchy) {
+      Wake(component);
+    } else {
+      Sleep(component);
+      RoutineScheduler::StopAllOwnedBy(component.AliveTokenTarget());
+    }
+  }
 }
 
 void ComponentAccess::Wake(Component& component) {

@@ -35,6 +35,8 @@ struct ComponentAccess {
   static void RegisterObject(GameObject& object);
   // Recomputes active-in-hierarchy below `object` and sends the enable and disable notifications.
   static void RefreshHierarchy(GameObject& object);
+  static void MarkActivity(GameObject& object, std::vector<GameObject*>& changed);
+  static void NotifyActivity(GameObject& object);
 
   static void Wake(Component& component);   // Awake once, then OnEnable when active and enabled
   static void Sleep(Component& component);  // OnDisable when it was enabled

@@ -378,3 +378,28 @@ TEST_F(Lifecycle, RefReadsEmptyAfterDestroyAndCompares) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Marker : Component {};
+
+// Looks, when it wakes, for a Marker anywhere that is shown: the way a ball finds its path.
+struct Seeker : Component {
+  bool found = false;
+  void Awake() override { found = FindFirst<Marker>() != nullptr; }
+};
+
+TEST_F(Lifecycle, ShowingAParentActivatesTheWholeSubtreeBeforeAnyComponentWakes) {
+  auto& group = GameObject::Create("group");
+  group.SetActive(false);
+  auto& seekerObject = GameObject::Create("seeker", &group.GetTransform());
+  auto& seeker = seekerObject.AddComponent<Seeker>();
+  auto& markerObject = GameObject::Create("marker", &group.GetTransform());  // listed after the seeker
+  markerObject.AddComponent<Marker>();
+
+  group.SetActive(true);
+  EXPECT_TRUE(seeker.found);
+  EXPECT_TRUE(markerObject.ActiveInHierarchy());
+}
+
+}  // namespace
