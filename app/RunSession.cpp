@@ -10,12 +10,20 @@
 #include "app/WindowHost.h"
 #include "game/flow/PlayerStat.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Screen.h"
 #include "platform/time/Time.h"
 
 namespace curvekick {
+namespace {
+
+// Recordings and replays draw the same random numbers, so a replay repeats the run past the first
+// random effect (a compliment, the coins of a reward).
+constexpr uint32_t kReplayRandomSeed = 20261223;
+
+}  // namespace
 
 RunSession::RunSession(const AppOptions& options, std::ostream& err)
     : _options(options), _err(err), _systemClock(std::make_shared<platform::SystemClock>()) {}
@@ -31,6 +39,7 @@ std::optional<int> RunSession::ReadReplay() {
 }
 
 void RunSession::InstallClock() {
+  if (_feed.CurrentReplay() || !_options.record.empty()) platform::Random::SetSeed(kReplayRandomSeed);
   if (const Replay* replay = _feed.CurrentReplay()) {
     _replayClock = std::make_shared<platform::ManualClock>();
     _replayFrameSeconds = replay->frameSeconds;

@@ -1,17 +1,16 @@
 #include "game/ui/Compliment.h"
 
-#include <random>
 #include <utility>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/TransformTweens.h"
 
 namespace {
 
 size_t RandomIndex(size_t count) {
-  static std::mt19937 random{std::random_device{}()};
-  return std::uniform_int_distribution<size_t>(0, count - 1)(random);
+  return static_cast<size_t>(platform::Random::RangeInt(0, static_cast<int>(count)));
 }
 
 }  // namespace

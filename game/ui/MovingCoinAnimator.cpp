@@ -1,8 +1,8 @@
 #include "game/ui/MovingCoinAnimator.h"
 
-#include <random>
 #include <utility>
 
+#include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/tween/Tweens.h"
@@ -10,9 +10,8 @@
 namespace {
 
 int RandomSpread() {
-  static std::mt19937 random{std::random_device{}()};
-  return std::uniform_int_distribution<int>(MovingCoinAnimator::kSpreadMin,
-                                            MovingCoinAnimator::kSpreadMax)(random);
+  // The spread's upper end is included.
+  return platform::Random::RangeInt(MovingCoinAnimator::kSpreadMin, MovingCoinAnimator::kSpreadMax + 1);
 }
 
 // Runs a member of the animator later, only while it is alive.
