@@ -112,7 +112,8 @@ void ComponentAccess::MarkActivity(GameObject& object, std::vector<GameObject*>&
     changed.push_back(&object);
   }
   Transform& transform = object._transform;
-  for (size_t i = 0; i < transform.ChildCount(); ++i) MarkActivity(transform.Child(i).GetGameObject(), changed);
+  for (size_t i = 0; i < transform.ChildCount(); ++i)
+    MarkActivity(transform.Child(i).GetGameObject(), changed);
 }
 
 // Reads the object's state at the time of the call: a handler earlier in the pass may have changed it.

@@ -51,10 +51,18 @@ const char* LogChannelName(LogChannel channel) {
   return "?";
 }
 
-void Log::Info(std::string_view text) { Write(LogChannel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogChannel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogChannel::Error, text); }
-void Log::Exception(const std::exception& error) { Write(LogChannel::Exception, error.what()); }
+void Log::Info(std::string_view text) {
+  Write(LogChannel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+  Write(LogChannel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+  Write(LogChannel::Error, text);
+}
+void Log::Exception(const std::exception& error) {
+  Write(LogChannel::Exception, error.what());
+}
 
 void Log::Write(LogChannel channel, std::string_view text) {
   if (static_cast<int>(channel) < static_cast<int>(MinimumChannelRef())) return;
@@ -71,8 +79,12 @@ void Log::Write(LogChannel channel, std::string_view text) {
   }
 }
 
-void Log::SetMinimumChannel(LogChannel channel) { MinimumChannelRef() = channel; }
-LogChannel Log::MinimumChannel() { return MinimumChannelRef(); }
+void Log::SetMinimumChannel(LogChannel channel) {
+  MinimumChannelRef() = channel;
+}
+LogChannel Log::MinimumChannel() {
+  return MinimumChannelRef();
+}
 
 Log::Sink Log::SetSink(Sink sink) {
   std::lock_guard lock(SinkMutex());
@@ -91,7 +103,9 @@ LogCapture::LogCapture(bool echoToStderr) {
   });
 }
 
-LogCapture::~LogCapture() { Log::SetSink(std::move(_previous)); }
+LogCapture::~LogCapture() {
+  Log::SetSink(std::move(_previous));
+}
 
 std::vector<LogLine> LogCapture::Lines() const {
   std::lock_guard lock(_mutex);

@@ -350,3 +350,70 @@ TEST(CurvekickProcess, WindowedReplayPlaysTheSameRunAsAHeadlessOne) {
   ASSERT_FALSE(FinalDigest(headless).empty()) << headless.err;
   EXPECT_EQ(FinalDigest(windowed), FinalDigest(headless)) << "drawing must not change what the game does";
 }
+
+namespace {
+
+std::filesystem::path ArtifactPath(const std::string& name) {
+  const char* dir = std::getenv("CK_ARTIFACT_DIR");
+  auto path =
+      (dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path() / "artifacts") / name;
+  std::filesystem::create_directories(path.parent_path());
+  return path;
+}
+
+bool IsPitchGreen(platform::Color c) {
+  return c.g > c.r + 0.1f && c.g > c.b + 0.1f;
+}
+bool IsWhite(platform::Color c) {
+  return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f;
+}
+bool IsBadgeBlue(platform::Color c) {
+  return c.b > 0.6f && c.b > c.r + 0.3f && c.b > c.g + 0.1f;
+}
+
+// Fraction of the pixels of a rectangle (x from the left, y from the top) that pass `test`.
+template <class Test>
+float Share(const platform::Image& image, int x0, int y0, int x1, int y1, Test test) {
+  int hits = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) hits += test(image.At(x, y)) ? 1 : 0;
+  return static_cast<float>(hits) / static_cast<float>((x1 - x0) * (y1 - y0));
+}
+
+// Columns of a band of rows in which nearly every pixel is white: the goal's posts.
+std::vector<int> WhiteColumns(const platform::Image& image, int x0, int x1, int y0, int y1) {
+  std::vector<int> columns;
+  for (int x = x0; x < x1; ++x) {
+    int white = 0;
+    for (int y = y0; y < y1; ++y) white += IsWhite(image.At(x, y)) ? 1 : 0;
+    if (white >= (y1 - y0) * 8 / 10) columns.push_back(x);
+  }
+  return columns;
+}
+
+}  // namespace
+
+// Level 1 as a fresh player first sees it, drawn by the real game in an offscreen GL context.
+TEST(CurvekickProcess, LevelOneIsDrawnWithItsPitchGoalAndLevelText) {
+  ck::test::TempDir dir;
+  const auto shot = ArtifactPath("level1.png");
+  const Finished finished = RunOffscreen(
+      dir, {"--window", "540x960", "--screenshot", shot.string(), "--data-dir", (dir / "data").string()});
+  SKIP_WITHOUT_GL(finished);
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  platform::Image image;
+  ASSERT_TRUE(platform::Image::LoadPng(shot, image));
+  ASSERT_EQ(image.width, 540);
+  ASSERT_EQ(image.height, 960);
+
+  // The pitch fills most of the lower half, around the ball, the kicker and the upgrade buttons.
+  EXPECT_GT(Share(image, 0, 480, 540, 960, IsPitchGreen), 0.45f) << "see " << shot;
+  // Two white posts stand on the pitch, one left and one right of the middle, with the net between.
+  const auto left = WhiteColumns(image, 60, 270, 340, 430);
+  const auto right = WhiteColumns(image, 270, 480, 340, 430);
+  EXPECT_FALSE(left.empty()) << "no left post; see " << shot;
+  EXPECT_FALSE(right.empty()) << "no right post; see " << shot;
+  // The level number: the blue badge at the top left, with the white glyph "1" in its middle.
+  EXPECT_GT(Share(image, 80, 110, 160, 190, IsBadgeBlue), 0.3f) << "see " << shot;
+  EXPECT_GT(Share(image, 105, 130, 135, 170, IsWhite), 0.08f) << "see " << shot;
+}
