@@ -15,6 +15,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Screen.h"
 #include "platform/time/Time.h"
+#include "platform/tween/Tweens.h"
 
 namespace curvekick {
 namespace {
@@ -39,7 +40,11 @@ std::optional<int> RunSession::ReadReplay() {
 }
 
 void RunSession::InstallClock() {
-  if (_feed.CurrentReplay() || !_options.record.empty()) platform::Random::SetSeed(kReplayRandomSeed);
+  // Recorded and replayed runs draw the same random numbers, so effects past a goal repeat too.
+  if (_feed.CurrentReplay() || !_options.record.empty()) {
+    platform::Random::SetSeed(kReplayRandomSeed);
+    platform::Tweens::SetRandomSeed(kReplayRandomSeed);
+  }
   if (const Replay* replay = _feed.CurrentReplay()) {
     _replayClock = std::make_shared<platform::ManualClock>();
     _replayFrameSeconds = replay->frameSeconds;
