@@ -143,18 +143,18 @@ const std::vector<SpriteSpec>& SpriteCatalog() {
 }
 
 const SpriteSpec* FindSprite(std::string_view name) {
-  for (const SpriteSpec& spec : SpriteCatalog()) {
-    if (spec.name == name) return &spec;
+  for (const SpriteSpec& item : SpriteCatalog()) {
+    if (item.name == name) return &item;
   }
   return nullptr;
 }
 
-Canvas Render(const SpriteSpec& spec, Canvas::Sampling sampling) {
-  assert(spec.draw);
-  Canvas canvas = spec.designSize.x > 0.0f ? Canvas(spec.width, spec.height, spec.designSize)
-                                           : Canvas(spec.width, spec.height);
+Canvas Render(const SpriteSpec& item, Canvas::Sampling sampling) {
+  assert(item.draw);
+  Canvas canvas = item.designSize.x > 0.0f ? Canvas(item.width, item.height, item.designSize)
+                                           : Canvas(item.width, item.height);
   canvas.SetSampling(sampling);
-  spec.draw(canvas);
+  item.draw(canvas);
   return canvas;
 }
 

@@ -32,7 +32,7 @@ struct SpriteSpec {
 const std::vector<SpriteSpec>& SpriteCatalog();
 const SpriteSpec* FindSprite(std::string_view name);  // null when unknown
 
-Canvas Render(const SpriteSpec& spec, Canvas::Sampling sampling = Canvas::Sampling::Adaptive);
+Canvas Render(const SpriteSpec& item, Canvas::Sampling sampling = Canvas::Sampling::Adaptive);
 
 // The hand sprite's fingertip in its pixels (x from the left, y from the top): the point that traces
 // the hint path.

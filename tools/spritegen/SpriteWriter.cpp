@@ -27,9 +27,9 @@ bool WriteFile(const std::filesystem::path& path, const void* data, size_t size,
   return true;
 }
 
-std::string BorderText(const SpriteSpec& spec) {
-  if (!spec.border) return "-";
-  const NineSlice& b = *spec.border;
+std::string BorderText(const SpriteSpec& item) {
+  if (!item.border) return "-";
+  const NineSlice& b = *item.border;
   return std::to_string(b.left) + ", " + std::to_string(b.bottom) + ", " + std::to_string(b.right) + ", " +
          std::to_string(b.top);
 }
@@ -42,8 +42,8 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std
   return png;
 }
 
-std::vector<std::uint8_t> RenderPng(const SpriteSpec& spec) {
-  const Canvas canvas = Render(spec);
+std::vector<std::uint8_t> RenderPng(const SpriteSpec& item) {
+  const Canvas canvas = Render(item);
   return EncodePng(canvas.Width(), canvas.Height(), canvas.ToRgba8());
 }
 
@@ -66,9 +66,9 @@ std::string ReadmeText() {
          "so they stretch without seams.\n\n"
          "| sprite | size | nine-slice border | what it shows |\n"
          "|---|---|---|---|\n";
-  for (const SpriteSpec& spec : SpriteCatalog()) {
-    text << "| `" << spec.name << "` | " << spec.width << " x " << spec.height << " | " << BorderText(spec)
-         << " | " << spec.note << " |\n";
+  for (const SpriteSpec& item : SpriteCatalog()) {
+    text << "| `" << item.name << "` | " << item.width << " x " << item.height << " | " << BorderText(item)
+         << " | " << item.note << " |\n";
   }
   if (const SpriteSpec* hand = FindSprite("hand")) {
     const Vec2 tip = HandFingertip();
@@ -90,9 +90,9 @@ bool WriteAll(const std::filesystem::path& directory, std::string& error) {
     error = "cannot create " + directory.string() + ": " + code.message();
     return false;
   }
-  for (const SpriteSpec& spec : SpriteCatalog()) {
-    const std::vector<std::uint8_t> png = RenderPng(spec);
-    const auto path = directory / (std::string(spec.name) + ".png");
+  for (const SpriteSpec& item : SpriteCatalog()) {
+    const std::vector<std::uint8_t> png = RenderPng(item);
+    const auto path = directory / (std::string(item.name) + ".png");
     if (png.empty()) {
       error = "cannot encode " + path.string();
       return false;

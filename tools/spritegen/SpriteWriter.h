@@ -12,7 +12,7 @@ namespace spritegen {
 
 // PNG bytes of straight-alpha RGBA8 rows. The same pixels always give the same bytes.
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
-std::vector<std::uint8_t> RenderPng(const SpriteSpec& spec);
+std::vector<std::uint8_t> RenderPng(const SpriteSpec& item);
 
 std::string ReadmeText();
 

@@ -102,14 +102,14 @@ CertPtr NewCertificate(EVP_PKEY* key, const std::string& commonName, long validF
   return ok ? std::move(certificate) : nullptr;
 }
 
-std::string SubjectAltNames(const CertificateSpec& spec) {
+std::string SubjectAltNames(const CertificateSpec& wanted) {
   std::string names;
   auto append = [&names](const std::string& entry) {
     if (!names.empty()) names += ',';
     names += entry;
   };
-  for (const auto& dns : spec.dnsNames) append("DNS:" + dns);
-  for (const auto& ip : spec.ipAddresses) append("IP:" + ip);
+  for (const auto& dns : wanted.dnsNames) append("DNS:" + dns);
+  for (const auto& ip : wanted.ipAddresses) append("IP:" + ip);
   return names;
 }
 
@@ -143,16 +143,16 @@ std::optional<TlsCredential> Certificates::MakeAuthority(const std::string& comm
 }
 
 std::optional<TlsCredential> Certificates::MakeServer(const TlsCredential& authority,
-                                                      const CertificateSpec& spec) {
+                                                      const CertificateSpec& wanted) {
   CertPtr issuer = ParseCertificate(authority.certificatePem);
   KeyPtr issuerKey = ParsePrivateKey(authority.privateKeyPem);
   KeyPtr key = MakeKey();
   if (!issuer || !issuerKey || !key) return std::nullopt;
   CertPtr certificate =
-      NewCertificate(key.get(), spec.commonName, spec.validFromSeconds, spec.validForSeconds);
+      NewCertificate(key.get(), wanted.commonName, wanted.validFromSeconds, wanted.validForSeconds);
   if (!certificate) return std::nullopt;
   X509* leaf = certificate.get();
-  const std::string altNames = SubjectAltNames(spec);
+  const std::string altNames = SubjectAltNames(wanted);
   bool ok = X509_set_issuer_name(leaf, X509_get_subject_name(issuer.get())) == 1 &&
             AddExtension(leaf, issuer.get(), NID_basic_constraints, "critical,CA:FALSE") &&
             AddExtension(leaf, issuer.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
@@ -169,11 +169,11 @@ std::optional<TlsCredential> Certificates::MakeServer(const TlsCredential& autho
 }
 
 CertificateSpec Certificates::LoopbackServerSpec() {
-  CertificateSpec spec;
-  spec.commonName = "localhost";
-  spec.dnsNames = {"localhost"};
-  spec.ipAddresses = {"127.0.0.1", "::1"};
-  return spec;
+  CertificateSpec wanted;
+  wanted.commonName = "localhost";
+  wanted.dnsNames = {"localhost"};
+  wanted.ipAddresses = {"127.0.0.1", "::1"};
+  return wanted;
 }
 
 bool Certificates::IsUsable(const TlsCredential& credential, long marginSeconds) {

@@ -29,8 +29,9 @@ class Certificates {
   // A self-signed CA certificate (P-256 key).
   static std::optional<TlsCredential> MakeAuthority(const std::string& commonName,
                                                     long validForSeconds = 10L * 365 * 24 * 3600);
-  // A server certificate for the spec's names, signed by the authority.
-  static std::optional<TlsCredential> MakeServer(const TlsCredential& authority, const CertificateSpec& spec);
+  // A server certificate for the wanted's names, signed by the authority.
+  static std::optional<TlsCredential> MakeServer(const TlsCredential& authority,
+                                                 const CertificateSpec& wanted);
   // The names the local tracker answers to: 127.0.0.1 and localhost.
   static CertificateSpec LoopbackServerSpec();
 

@@ -208,8 +208,8 @@ class HttpsVerificationTest : public HttpClientTest {
     ASSERT_TRUE(trackerdev::WriteTextFile(_caFile, _authority->certificatePem, false));
   }
 
-  void ServeCertificate(const trackerdev::TlsCredential& issuer, const trackerdev::CertificateSpec& spec) {
-    auto credential = Certificates::MakeServer(issuer, spec);
+  void ServeCertificate(const trackerdev::TlsCredential& issuer, const trackerdev::CertificateSpec& wanted) {
+    auto credential = Certificates::MakeServer(issuer, wanted);
     ASSERT_TRUE(credential);
     TrackerOptions options;
     options.serverCredential = *credential;
@@ -240,7 +240,7 @@ TEST_F(HttpsVerificationTest, BadCertificatesAreRefusedBeforeAnythingIsSent) {
   struct Case {
     const char* name;
     const trackerdev::TlsCredential* issuer;
-    trackerdev::CertificateSpec spec;
+    trackerdev::CertificateSpec wanted;
     bool trustTheCaFile;  // false: the system's bundle only
     const char* errorFragment;
   };
@@ -252,7 +252,7 @@ TEST_F(HttpsVerificationTest, BadCertificatesAreRefusedBeforeAnythingIsSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ServeCertificate(*c.issuer, c.spec);
+    ServeCertificate(*c.issuer, c.wanted);
     HttpRequestOptions options = Options();
     options.caFile = c.trustTheCaFile ? _caFile.string() : "";
     auto request = PostAndWait("payment", HttpForm().Add("secretKey", "k"), options);

@@ -63,8 +63,8 @@ class SpriteFilesTest : public ::testing::Test {
 ck::test::TempDir* SpriteFilesTest::fresh_ = nullptr;
 
 TEST_F(SpriteFilesTest, CommittedSpritesMatchWhatTheToolDraws) {
-  for (const SpriteSpec& spec : SpriteCatalog()) {
-    const std::string file = std::string(spec.name) + ".png";
+  for (const SpriteSpec& item : SpriteCatalog()) {
+    const std::string file = std::string(item.name) + ".png";
     const SpriteImage committed = SpriteImage::Load(kCommitted / file);
     ASSERT_FALSE(committed.Empty()) << kCommitted / file << " is missing or unreadable; remake the sprites";
     const SpriteImage fresh = SpriteImage::Load(fresh_->Path() / file);
@@ -86,9 +86,9 @@ TEST_F(SpriteFilesTest, NoCommittedPictureIsUnknownToTheTool) {
 
 TEST_F(SpriteFilesTest, DrawingAgainGivesTheSameBytes) {
   for (std::string_view name : {"coin", "hint_curve_left", "panel_rounded", "emoji_victory"}) {
-    const SpriteSpec* spec = FindSprite(name);
-    ASSERT_NE(spec, nullptr) << name;
-    const std::vector<std::uint8_t> again = RenderPng(*spec);
+    const SpriteSpec* item = FindSprite(name);
+    ASSERT_NE(item, nullptr) << name;
+    const std::vector<std::uint8_t> again = RenderPng(*item);
     EXPECT_EQ(again, ReadBytes(fresh_->Path() / (std::string(name) + ".png"))) << name;
   }
 }

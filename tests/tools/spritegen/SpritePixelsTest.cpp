@@ -18,9 +18,9 @@ namespace {
 const SpriteImage& Draw(std::string_view name) {
   static std::map<std::string, SpriteImage, std::less<>> drawn;
   if (auto found = drawn.find(name); found != drawn.end()) return found->second;
-  const SpriteSpec* spec = FindSprite(name);
-  if (!spec) ADD_FAILURE() << "no sprite " << name;
-  return drawn[std::string(name)] = spec ? SpriteImage::Decode(RenderPng(*spec)) : SpriteImage{};
+  const SpriteSpec* item = FindSprite(name);
+  if (!item) ADD_FAILURE() << "no sprite " << name;
+  return drawn[std::string(name)] = item ? SpriteImage::Decode(RenderPng(*item)) : SpriteImage{};
 }
 
 enum class Looks { Transparent, Gold, Green, Gray, White, Dark, Blue, Orange, Pink, Red, Yellow, Black };
@@ -202,26 +202,26 @@ TEST(SpritePixelsTest, HintCurvesRunThroughTheHandsPath) {
 }
 
 TEST(SpritePixelsTest, NineSliceMiddlesStretchWithoutSeams) {
-  for (const SpriteSpec& spec : SpriteCatalog()) {
-    if (!spec.border) continue;
-    const SpriteImage& image = Draw(spec.name);
-    const NineSlice& b = *spec.border;
-    ASSERT_LT(b.left + b.right, image.width) << spec.name << ": no middle to stretch sideways";
-    ASSERT_LE(b.top + b.bottom, image.height) << spec.name;
+  for (const SpriteSpec& item : SpriteCatalog()) {
+    if (!item.border) continue;
+    const SpriteImage& image = Draw(item.name);
+    const NineSlice& b = *item.border;
+    ASSERT_LT(b.left + b.right, image.width) << item.name << ": no middle to stretch sideways";
+    ASSERT_LE(b.top + b.bottom, image.height) << item.name;
     // Stretching sideways repeats the middle columns, stretching upward the middle rows: each must
     // equal its neighbour exactly.
     for (int y = 0; y < image.height; ++y) {
       for (int x = b.left + 1; x < image.width - b.right; ++x) {
         const Pixel p = image.At(x, y), q = image.At(b.left, y);
         ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a)
-            << spec.name << ": column " << x << " differs from column " << b.left << " at row " << y;
+            << item.name << ": column " << x << " differs from column " << b.left << " at row " << y;
       }
     }
     for (int y = b.top + 1; y < image.height - b.bottom; ++y) {
       for (int x = 0; x < image.width; ++x) {
         const Pixel p = image.At(x, y), q = image.At(x, b.top);
         ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a)
-            << spec.name << ": row " << y << " differs from row " << b.top << " at column " << x;
+            << item.name << ": row " << y << " differs from row " << b.top << " at column " << x;
       }
     }
   }
@@ -230,8 +230,8 @@ TEST(SpritePixelsTest, NineSliceMiddlesStretchWithoutSeams) {
 TEST(SpritePixelsTest, TransparentEdgesCarryTheNeighbouringColour) {
   // A renderer blending straight alpha with filtering mixes in the colour of transparent texels at an
   // edge; black there would draw a dark fringe around every light sprite.
-  for (const SpriteSpec& spec : SpriteCatalog()) {
-    const SpriteImage& image = Draw(spec.name);
+  for (const SpriteSpec& item : SpriteCatalog()) {
+    const SpriteImage& image = Draw(item.name);
     int fringe = 0;
     for (int y = 1; y + 1 < image.height; ++y) {
       for (int x = 1; x + 1 < image.width; ++x) {
@@ -257,7 +257,7 @@ TEST(SpritePixelsTest, TransparentEdgesCarryTheNeighbouringColour) {
         }
       }
     }
-    EXPECT_EQ(fringe, 0) << spec.name
+    EXPECT_EQ(fringe, 0) << item.name
                          << ": transparent edge pixels far from their visible neighbours' colour";
   }
 }
@@ -268,14 +268,14 @@ TEST(SpritePixelsTest, SkippingSamplesNeverChangesAPicture) {
   // sprites use every kind of shape, a stretched design space among them.
   for (std::string_view name :
        {"emoji_defeat", "burst_rays", "hint_curve_left", "button_restart", "logo_ball"}) {
-    const SpriteSpec* spec = FindSprite(name);
-    ASSERT_NE(spec, nullptr) << name;
-    const std::vector<std::uint8_t> quick = Render(*spec).ToRgba8();
-    const std::vector<std::uint8_t> full = Render(*spec, Canvas::Sampling::Everywhere).ToRgba8();
+    const SpriteSpec* item = FindSprite(name);
+    ASSERT_NE(item, nullptr) << name;
+    const std::vector<std::uint8_t> quick = Render(*item).ToRgba8();
+    const std::vector<std::uint8_t> full = Render(*item, Canvas::Sampling::Everywhere).ToRgba8();
     ASSERT_EQ(quick.size(), full.size());
     for (size_t i = 0; i < quick.size(); ++i) {
-      ASSERT_EQ(quick[i], full[i]) << name << " changes at pixel (" << (i / 4) % spec->width << ", "
-                                   << (i / 4) / spec->width << ")";
+      ASSERT_EQ(quick[i], full[i]) << name << " changes at pixel (" << (i / 4) % item->width << ", "
+                                   << (i / 4) / item->width << ")";
     }
   }
 }
@@ -283,12 +283,12 @@ TEST(SpritePixelsTest, SkippingSamplesNeverChangesAPicture) {
 TEST(SpritePixelsTest, CatalogNamesAndSizesSuitTheRenderer) {
   const std::regex fileName("[a-z][a-z0-9_]*");
   std::set<std::string_view> names;
-  for (const SpriteSpec& spec : SpriteCatalog()) {
-    EXPECT_TRUE(std::regex_match(std::string(spec.name), fileName)) << spec.name;
-    EXPECT_TRUE(names.insert(spec.name).second) << "two sprites named " << spec.name;
-    EXPECT_TRUE(spec.width >= 16 && spec.width <= 512 && spec.height >= 16 && spec.height <= 512)
-        << spec.name << " is " << spec.width << "x" << spec.height;
-    EXPECT_FALSE(spec.note.empty()) << spec.name;
+  for (const SpriteSpec& item : SpriteCatalog()) {
+    EXPECT_TRUE(std::regex_match(std::string(item.name), fileName)) << item.name;
+    EXPECT_TRUE(names.insert(item.name).second) << "two sprites named " << item.name;
+    EXPECT_TRUE(item.width >= 16 && item.width <= 512 && item.height >= 16 && item.height <= 512)
+        << item.name << " is " << item.width << "x" << item.height;
+    EXPECT_FALSE(item.note.empty()) << item.name;
   }
   // The interface refers to these by name.
   for (std::string_view needed : {"coin", "hand", "dot_green", "dot_gray", "panel_rounded", "button_green",
