@@ -6,6 +6,8 @@
 
 namespace platform {
 
+enum class PointerNotification { Down, Up, BeginDrag, Drag, EndDrag };
+
 class PointerHandler {
  public:
   virtual ~PointerHandler() = default;
@@ -15,6 +17,27 @@ class PointerHandler {
   virtual void OnBeginDrag(const PointerEventData& /*data*/) {}
   virtual void OnDrag(const PointerEventData& /*data*/) {}
   virtual void OnEndDrag(const PointerEventData& /*data*/) {}
+
+  // Calls the operation that matches `kind`.
+  void Notify(PointerNotification kind, const PointerEventData& data) {
+    switch (kind) {
+      case PointerNotification::Down:
+        OnPointerDown(data);
+        break;
+      case PointerNotification::Up:
+        OnPointerUp(data);
+        break;
+      case PointerNotification::BeginDrag:
+        OnBeginDrag(data);
+        break;
+      case PointerNotification::Drag:
+        OnDrag(data);
+        break;
+      case PointerNotification::EndDrag:
+        OnEndDrag(data);
+        break;
+    }
+  }
 };
 
 }  // namespace platform

@@ -18,30 +18,6 @@ void PointerTarget::OnDisable() {
   PointerInput::Unregister(*this);
 }
 
-namespace {
-
-void CallHandler(PointerHandler& handler, PointerNotification kind, const PointerEventData& data) {
-  switch (kind) {
-    case PointerNotification::Down:
-      handler.OnPointerDown(data);
-      break;
-    case PointerNotification::Up:
-      handler.OnPointerUp(data);
-      break;
-    case PointerNotification::BeginDrag:
-      handler.OnBeginDrag(data);
-      break;
-    case PointerNotification::Drag:
-      handler.OnDrag(data);
-      break;
-    case PointerNotification::EndDrag:
-      handler.OnEndDrag(data);
-      break;
-  }
-}
-
-}  // namespace
-
 void PointerTarget::Send(PointerNotification kind, const PointerEventData& data) {
   switch (kind) {
     case PointerNotification::Down:
@@ -70,7 +46,7 @@ void PointerTarget::Send(PointerNotification kind, const PointerEventData& data)
   for (const auto& ref : handlers) {
     Component* component = ref.Get();
     if (!component || !component->IsActiveAndEnabled()) continue;
-    CallHandler(*dynamic_cast<PointerHandler*>(component), kind, data);
+    dynamic_cast<PointerHandler*>(component)->Notify(kind, data);
   }
 }
 

@@ -12,10 +12,9 @@
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/input/PointerEventData.h"
+#include "platform/input/PointerHandler.h"
 
 namespace platform {
-
-enum class PointerNotification { Down, Up, BeginDrag, Drag, EndDrag };
 
 class PointerTarget : public Component {
  public:

@@ -40,26 +40,6 @@ const Graphic* FirstGraphic(const GameObject& object) {
   return nullptr;
 }
 
-void Call(PointerHandler& handler, PointerNotification kind, const PointerEventData& data) {
-  switch (kind) {
-    case PointerNotification::Down:
-      handler.OnPointerDown(data);
-      break;
-    case PointerNotification::Up:
-      handler.OnPointerUp(data);
-      break;
-    case PointerNotification::BeginDrag:
-      handler.OnBeginDrag(data);
-      break;
-    case PointerNotification::Drag:
-      handler.OnDrag(data);
-      break;
-    case PointerNotification::EndDrag:
-      handler.OnEndDrag(data);
-      break;
-  }
-}
-
 }  // namespace
 
 void Graphic::Relay(PointerNotification kind, const PointerEventData& data) {
@@ -71,7 +51,7 @@ void Graphic::Relay(PointerNotification kind, const PointerEventData& data) {
       for (const auto& ref : handlers) {
         Component* component = ref.Get();
         if (component && component->IsActiveAndEnabled())
-          Call(*dynamic_cast<PointerHandler*>(component), kind, data);
+          dynamic_cast<PointerHandler*>(component)->Notify(kind, data);
       }
       return;
     }

@@ -65,21 +65,6 @@ void UiRect::Layout() {
   }
 }
 
-namespace {
-
-Vec4 BoundsOf(const Mat4& toScreen, Vec4 rect) {
-  Vec2 low(1e30f), high(-1e30f);
-  for (Vec2 corner : {Vec2(rect.x, rect.y), Vec2(rect.x + rect.z, rect.y), Vec2(rect.x, rect.y + rect.w),
-                      Vec2(rect.x + rect.z, rect.y + rect.w)}) {
-    Vec2 p(toScreen * Vec4(corner, 0.0f, 1.0f));
-    low = glm::min(low, p);
-    high = glm::max(high, p);
-  }
-  return {low.x, low.y, high.x - low.x, high.y - low.y};
-}
-
-}  // namespace
-
 Vec4 UiRect::ScreenRect() {
   Layout();
   return BoundsOf(GetTransform().LocalToWorld(), LocalRect());
@@ -112,6 +97,17 @@ void UiRect::Awake() {
 
 void UiRect::OnEnable() {
   UiSystem::Install();
+}
+
+Vec4 BoundsOf(const Mat4& toScreen, Vec4 rect) {
+  Vec2 low(1e30f), high(-1e30f);
+  for (Vec2 corner : {Vec2(rect.x, rect.y), Vec2(rect.x + rect.z, rect.y), Vec2(rect.x, rect.y + rect.w),
+                      Vec2(rect.x + rect.z, rect.y + rect.w)}) {
+    Vec2 p(toScreen * Vec4(corner, 0.0f, 1.0f));
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  return {low.x, low.y, high.x - low.x, high.y - low.y};
 }
 
 }  // namespace platform::ui

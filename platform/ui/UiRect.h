@@ -72,4 +72,8 @@ class UiRect : public Component {
   PlaceState _state = PlaceState::New;
 };
 
+// The screen-space bounds (x, y, width, height) of a local rect under the matrix `toScreen`, which
+// may rotate or scale it.
+Vec4 BoundsOf(const Mat4& toScreen, Vec4 rect);
+
 }  // namespace platform::ui

@@ -41,17 +41,6 @@ UiState& State() {
   return state;
 }
 
-Vec4 BoundsOf(const Mat4& toScreen, Vec4 rect) {
-  Vec2 low(1e30f), high(-1e30f);
-  for (Vec2 corner : {Vec2(rect.x, rect.y), Vec2(rect.x + rect.z, rect.y), Vec2(rect.x, rect.y + rect.w),
-                      Vec2(rect.x + rect.z, rect.y + rect.w)}) {
-    Vec2 p(toScreen * Vec4(corner, 0.0f, 1.0f));
-    low = glm::min(low, p);
-    high = glm::max(high, p);
-  }
-  return {low.x, low.y, high.x - low.x, high.y - low.y};
-}
-
 GraphicPose PoseOf(const Mat4& toScreen, Vec4 rect, Color tint) {
   GraphicPose pose;
   pose.center = Vec2(toScreen * Vec4(rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f, 0.0f, 1.0f));
