@@ -26,6 +26,16 @@ constexpr float kSolidTouchDistance = 0.005f;
 constexpr float kSweepBackoff = 0.002f;
 // Longest ray: beyond this Bullet's single precision makes hits meaningless.
 constexpr float kLongestRay = 100000.0f;
+// Pre-allocated contact manifolds and pair algorithms. Bullet's default of 4096 each costs about
+// 4 MB for scenes that touch a few dozen pairs at most; past the pool Bullet allocates per pair.
+constexpr int kContactPoolSize = 256;
+
+btDefaultCollisionConstructionInfo CollisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+  return info;
+}
 
 btVector3 ToBt(Vec3 v) {
   return {v.x, v.y, v.z};
@@ -147,7 +157,7 @@ class PhysicsWorld::PairFilter final : public btOverlapFilterCallback {
 };
 
 PhysicsWorld::PhysicsWorld()
-    : _configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+    : _configuration(std::make_unique<btDefaultCollisionConfiguration>(CollisionPools())),
       _dispatcher(std::make_unique<btCollisionDispatcher>(_configuration.get())),
       _ghostPairCallback(std::make_unique<btGhostPairCallback>()),
       _pairFilter(std::make_unique<PairFilter>()) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -226,6 +228,31 @@ TEST(PhysicsWorldTest, BodiesDroppedOnTheGroundEnterOnceAndRest) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(enters[i], 1) << "body " << i;
   EXPECT_NEAR(world.GetPose(bodies[0]).position.y, 0.11f, 0.01f);
   EXPECT_NEAR(world.GetPose(bodies[1]).position.y, 0.5f, 0.01f);
+}
+
+// The world pre-allocates a few hundred contacts; a crowd resting on the ground needs more than that.
+TEST(PhysicsWorldTest, MoreRestingContactsThanThePoolHoldsAllEnterAndRest) {
+  PhysicsWorld world;
+  const auto ground =
+      world.Add(Desc(Motion::Static, Box(Vec3(200.0f, 1.0f, 200.0f)), Vec3(0.0f, -0.5f, 0.0f)));
+  constexpr int kSide = 20;  // 400 bodies, each on the ground and touching its neighbours
+  std::vector<PhysicsObjectId> bodies;
+  for (int x = 0; x < kSide; ++x) {
+    for (int z = 0; z < kSide; ++z) {
+      bodies.push_back(world.Add(
+          Desc(Motion::Dynamic, Box(Vec3(1.0f)), Vec3(static_cast<float>(x), 0.6f, static_cast<float>(z)))));
+    }
+  }
+  std::set<PhysicsObjectId> onGround;
+  for (int step = 0; step < 100; ++step) {
+    world.Step(kStep);
+    for (const auto& enter : world.CollisionEnters()) {
+      if (enter.a == ground) onGround.insert(enter.b);
+      if (enter.b == ground) onGround.insert(enter.a);
+    }
+  }
+  EXPECT_EQ(onGround.size(), bodies.size());
+  for (const PhysicsObjectId body : bodies) EXPECT_NEAR(world.GetPose(body).position.y, 0.5f, 0.02f);
 }
 
 TEST(PhysicsWorldTest, BodyRestingOnTheGroundCanBeMovedAlongIt) {
