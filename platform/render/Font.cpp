@@ -44,11 +44,11 @@ std::unique_ptr<Font> Font::Load(const std::string& path) {
   if (!packedAll) Log::Warning("Font " + path + ": some glyphs did not fit the atlas");
 
   std::unique_ptr<Font> font(new Font());
-  auto atlas = std::make_shared<Image>(kAtlasWidth, kAtlasHeight);
-  for (size_t i = 0; i < coverage.size(); ++i) {
-    atlas->pixels[i * 4 + 0] = atlas->pixels[i * 4 + 1] = atlas->pixels[i * 4 + 2] = 255;
-    atlas->pixels[i * 4 + 3] = coverage[i];
-  }
+  auto atlas = std::make_shared<Image>();
+  atlas->width = kAtlasWidth;
+  atlas->height = kAtlasHeight;
+  atlas->format = PixelFormat::Coverage8;
+  atlas->pixels = std::move(coverage);
   font->_atlas = std::move(atlas);
   font->_glyphs.resize(256);
   for (int i = 0; i < kCodepointCount; ++i) {

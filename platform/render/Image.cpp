@@ -12,16 +12,24 @@ namespace platform {
 
 Color Image::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return Color{0.0f};
-  const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+  const size_t index = static_cast<size_t>(y) * width + x;
+  if (format == PixelFormat::Coverage8) return Color{1.0f, 1.0f, 1.0f, pixels[index] / 255.0f};
+  const std::uint8_t* p = &pixels[index * 4];
   return Color{p[0], p[1], p[2], p[3]} / 255.0f;
 }
 
 void Image::Set(int x, int y, Color color) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
-  std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<std::uint8_t>(std::lround(std::clamp(color[i], 0.0f, 1.0f) * 255.0f));
+  const auto byte = [](float value) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  };
+  const size_t index = static_cast<size_t>(y) * width + x;
+  if (format == PixelFormat::Coverage8) {
+    pixels[index] = byte(color.a);
+    return;
   }
+  std::uint8_t* p = &pixels[index * 4];
+  for (int i = 0; i < 4; ++i) p[i] = byte(color[i]);
 }
 
 bool Image::LoadPng(const std::filesystem::path& path, Image& image) {
@@ -34,6 +42,7 @@ bool Image::LoadPng(const std::filesystem::path& path, Image& image) {
   }
   image.width = w;
   image.height = h;
+  image.format = PixelFormat::Rgba8;
   image.pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
   stbi_image_free(data);
   return true;
@@ -46,7 +55,14 @@ bool Image::WritePng(const std::filesystem::path& path) const {
   }
   std::error_code ignored;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-  if (!stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4)) {
+  std::vector<std::uint8_t> expanded;
+  const std::uint8_t* rgba = pixels.data();
+  if (format == PixelFormat::Coverage8) {
+    expanded.assign(pixels.size() * 4, 255);
+    for (size_t i = 0; i < pixels.size(); ++i) expanded[i * 4 + 3] = pixels[i];
+    rgba = expanded.data();
+  }
+  if (!stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4)) {
     Log::Error("Cannot write image " + path.string());
     return false;
   }

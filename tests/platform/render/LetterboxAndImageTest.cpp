@@ -53,5 +53,22 @@ TEST(ImageTest, PngRoundTripAndUnreadableFiles) {
   EXPECT_EQ(capture.Texts(LogChannel::Error).size(), 2u);
 }
 
+TEST(ImageTest, CoveragePicturesReadAsWhiteWithTheirAlphaAndSaveSo) {
+  ck::test::TempDir dir;
+  Image coverage(2, 1, PixelFormat::Coverage8);
+  EXPECT_EQ(coverage.pixels.size(), 2u) << "one byte per pixel";
+  coverage.Set(1, 0, {0.2f, 0.3f, 0.4f, 0.6f});
+  EXPECT_EQ(coverage.At(0, 0), (Color{1, 1, 1, 0}));
+  EXPECT_NEAR(coverage.At(1, 0).a, 0.6f, 0.003f);
+  EXPECT_EQ(Color(coverage.At(1, 0)).r, 1.0f) << "colour is not stored, always white";
+
+  const auto path = dir.Path() / "coverage.png";
+  ASSERT_TRUE(coverage.WritePng(path));
+  Image read;
+  ASSERT_TRUE(Image::LoadPng(path, read));
+  EXPECT_EQ(read.format, PixelFormat::Rgba8);
+  EXPECT_EQ(read.pixels, (std::vector<std::uint8_t>{255, 255, 255, 0, 255, 255, 255, 153}));
+}
+
 }  // namespace
 }  // namespace platform
