@@ -501,7 +501,8 @@ def stand(pal, name, origin, rows, width, yaw, seed):
             skin = pal.skin[(h // 7) % len(pal.skin)]
             up = 0.15 if h % 9 == 0 else 0.0  # a few stand up
             parts.append(piece("Fan", "Box", shirt, [x, y + 0.45 + up, z + 0.55], [0.6, 0.6, 0.4]))
-            parts.append(piece("FanHead", "Sphere", skin, [x, y + 0.95 + up, z + 0.55], [0.38, 0.38, 0.38]))
+            # A block head: at a few pixels on screen it reads as a head, at 12 triangles instead of 288.
+            parts.append(piece("FanHead", "Box", skin, [x, y + 0.95 + up, z + 0.55], [0.32, 0.34, 0.32]))
             if h % 11 == 0:  # an arm in the air
                 parts.append(piece("FanArm", "Box", shirt, [x + 0.3, y + 1.05 + up, z + 0.55], [0.14, 0.6, 0.14],
                                    rotation=[0, 0, -15]))
