@@ -7,7 +7,11 @@
 // over every timed frame, fps_median is 1 / median. The argument picks the sub-level whose flights
 // are timed (0: all three in turn). BM_ShotFramePhases splits the same frames by frame phase.
 // BM_LoadScene and BM_InstantiateLevelTemplate time the two loads of a start-up, and
-// BM_FrameOfIdleComponents the frame loop's price per component. The CPU column of the shot
+// BM_FrameOfIdleComponents the frame loop's price per component.
+// BM_RenderedShotFrame is the same frame drawn in a hidden 540 x 960 window (llvmpipe when there is
+// no GPU) and presented, ended by glFinish so the figure is the frame's cost and not its queueing;
+// BM_ClearAndPresent beside it is a frame that only clears and presents. Without a GL context both
+// are skipped (they do not fail the run). The CPU column of the shot
 // benchmarks means nothing: it also counts the untimed frames between flights.
 //
 //   bench_game --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -25,6 +29,12 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/time/Time.h"
+#include "platform/window/Window.h"
+
+#include <epoxy/gl.h>
 
 namespace {
 
@@ -171,6 +181,78 @@ void BM_ShotFramePhases(benchmark::State& state) {
                          : 0.0;
 }
 BENCHMARK(BM_ShotFramePhases)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A hidden game window without vsync; null (the benchmark skipped, not failed) without GL.
+std::unique_ptr<platform::Window> OpenHiddenWindow(benchmark::State& state) {
+  platform::WindowOptions options;
+  options.hidden = true;
+  platform::WindowOpenError error;
+  auto window = platform::Window::Open(options, error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error.message).c_str());
+    return nullptr;
+  }
+  window->PumpEvents();
+  return window;
+}
+
+void PresentAndFinish(platform::Window& window) {
+  window.Present();
+  glFinish();
+}
+
+void BM_RenderedShotFrame(benchmark::State& state) {
+  auto window = OpenHiddenWindow(state);
+  if (!window) return;
+  {
+    ShotSession session;
+    if (!StartSession(session, state)) return;
+    std::vector<double> seconds;
+    seconds.reserve(static_cast<size_t>(state.max_iterations));
+    std::int64_t endedInFrame = 0;
+    platform::FrameStats stats;
+    for (auto _ : state) {
+      if (!ReachTimedFlight(session, 0, state)) break;
+      platform::Time::SetVSyncCount(0);  // each boot resets the time settings
+      const SteadyClock::time_point begin = SteadyClock::now();
+      window->PumpEvents();
+      ShotSession::StepFrame();
+      PresentAndFinish(*window);
+      const double elapsed = std::chrono::duration<double>(SteadyClock::now() - begin).count();
+      state.SetIterationTime(elapsed);
+      seconds.push_back(elapsed);
+      stats = platform::RenderSystem::LastStats();
+      if (!session.BallInFlight()) ++endedInFrame;
+    }
+    ReportFrames(state, seconds, session, endedInFrame);
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["instances"] = static_cast<double>(stats.meshInstances);
+    session.ClearWorld();
+  }
+  window.reset();
+}
+BENCHMARK(BM_RenderedShotFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ClearAndPresent(benchmark::State& state) {
+  auto window = OpenHiddenWindow(state);
+  if (!window) return;
+  platform::Time::SetVSyncCount(0);
+  std::vector<double> seconds;
+  seconds.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    const SteadyClock::time_point begin = SteadyClock::now();
+    window->PumpEvents();
+    window->Renderer().ClearOnly();
+    PresentAndFinish(*window);
+    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - begin).count();
+    state.SetIterationTime(elapsed);
+    seconds.push_back(elapsed);
+  }
+  const double median = Percentile(seconds, 0.5);
+  state.counters["median_us"] = median * 1e6;
+  state.counters["fps_median"] = median > 0 ? 1.0 / median : 0.0;
+}
+BENCHMARK(BM_ClearAndPresent)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The scene load of a start-up (SampleScene with its environment and interface, every Awake),
 // from an empty world.
