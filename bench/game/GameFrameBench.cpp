@@ -1,5 +1,5 @@
-// One headless frame of the real game while the ball is in flight: logic, routines, tweens and
-// physics of SampleScene on the level template with three sub-levels, driven through the real
+// One frame of the real game while the ball is in flight, headless (logic, routines, tweens and
+// physics) and drawn: SampleScene on the level template with three sub-levels, driven through the real
 // pointer routing. Only frames that begin with the ball on its path are timed (each is checked);
 // the frames between two flights (verdict, fade, drag) run outside the timed region.
 //
@@ -11,12 +11,13 @@
 // BM_RenderedShotFrame is the same frame drawn in a hidden 540 x 960 window (llvmpipe when there is
 // no GPU) and presented, ended by glFinish so the figure is the frame's cost and not its queueing;
 // BM_ClearAndPresent beside it is a frame that only clears and presents. Without a GL context both
-// are skipped (they do not fail the run). The CPU column of the shot
-// benchmarks means nothing: it also counts the untimed frames between flights.
+// are skipped (they do not fail the run). The CPU column of the shot benchmarks means nothing: it
+// also counts the untimed frames between flights.
 //
 //   bench_game --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   CK_BENCH_LOG=1 bench_game ...      keeps the game's information lines
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +34,6 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/time/Time.h"
 #include "platform/window/Window.h"
-
-#include <epoxy/gl.h>
 
 namespace {
 
