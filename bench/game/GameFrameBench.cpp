@@ -1,6 +1,6 @@
 // One frame of the real game while the ball is in flight, headless (logic, routines, tweens and
-// physics) and drawn: SampleScene on the level template with three sub-levels, driven through the real
-// pointer routing. Only frames that begin with the ball on its path are timed (each is checked);
+// physics) and drawn: SampleScene on the level template with three sub-levels, driven through the
+// real pointer routing. Only frames that begin with the ball on its path are timed (each is checked);
 // the frames between two flights (verdict, fade, drag) run outside the timed region.
 //
 // Figures: the benchmark's time is the mean frame; median_us, p90_us, p99_us and max_us are taken
