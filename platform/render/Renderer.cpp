@@ -41,9 +41,12 @@ void NullRenderer::RenderFrame() {
   _stats.meshInstances = 0;
   _stats.particles = 0;
   if (const Camera* camera = Camera::Main()) {
-    const SceneBatches scene = SceneBatches::Build(*camera);
+    const SceneBatches scene = SceneBatches::Build(*camera, _statics, Screen::Aspect());
+    if (_statics.Changed()) _statics.GeometryTaken();
     _stats.sceneDrawCalls = scene.DrawCalls();
     _stats.meshInstances = scene.InstanceCount();
+    _stats.mergedRenderers = _statics.MergedRenderers();
+    _stats.merges = _statics.Merges();
     _stats.particles = scene.particles.size();
   }
   // A scene drawn smaller than the picture takes one more draw to be scaled up.
