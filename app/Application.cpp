@@ -84,25 +84,33 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
 
   RunSession session(options, err);
   if (auto failed = session.ReadReplay()) return *failed;
+  session.PrepareHost();
   const std::filesystem::path dataDirectory = platform::DataDirectory::Resolve(options.dataDirectory);
   if (!PrepareDataDirectory(dataDirectory, err)) return kStartupFailureExitCode;
   platform::Device::SetDataDirectory(dataDirectory);
   platform::Preferences::OpenInDirectory(dataDirectory);
+  session.PhaseDone("preference store");
   RegisterComponentTypes();
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 
   session.InstallClock();
-  if (auto failed = session.OpenHost()) return *failed;
-  // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
-  if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
-  if (auto failed = session.OpenRecording()) return *failed;
+  // The scene loads while the window's GL driver is still loading (PrepareHost); the window then
+  // sets the picture's size, as a resize would.
   if (!LoadFirstScene()) {
     err << "curvekick: the scene " << kFirstScene << " could not be loaded (see the log)\n";
     platform::Engine::Shutdown();
     return kStartupFailureExitCode;
   }
   session.SceneLoaded();
+  if (auto failed = session.OpenHost()) {
+    platform::Engine::Shutdown();
+    return *failed;
+  }
+  if (!options.headless) session.PhaseDone("window and GL");
+  // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
+  if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
+  if (auto failed = session.OpenRecording()) return *failed;
 
   platform::Log::Info("curvekick is running (data in " + dataDirectory.string() + "); interrupt to quit");
   const int exitCode = session.RunLoop();

@@ -13,9 +13,11 @@
 #include "platform/core/Random.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/render/Font.h"
 #include "platform/scene3d/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tweens.h"
+#include "platform/window/Window.h"
 
 namespace curvekick {
 namespace {
@@ -27,7 +29,10 @@ constexpr uint32_t kReplayRandomSeed = 20261223;
 }  // namespace
 
 RunSession::RunSession(const AppOptions& options, std::ostream& err)
-    : _options(options), _err(err), _systemClock(std::make_shared<platform::SystemClock>()) {}
+    : _options(options),
+      _err(err),
+      _systemClock(std::make_shared<platform::SystemClock>()),
+      _startup(!options.headless) {}
 
 RunSession::~RunSession() = default;
 
@@ -54,6 +59,10 @@ void RunSession::InstallClock() {
   }
 }
 
+void RunSession::PrepareHost() {
+  if (!_options.headless) platform::Window::BeginLoadingDriver();
+}
+
 std::optional<int> RunSession::OpenHost() {
   platform::Screen::SetRenderScale(_options.renderScale);
   if (_options.headless) {
@@ -77,6 +86,10 @@ std::optional<int> RunSession::OpenHost() {
     window.height = replay->picture.height;
   }
   window.renderScale = _options.renderScale;
+  // While the GL driver still loads (PrepareHost), the interface's fonts are baked, off the first
+  // frame's path.
+  platform::Font::Get(false);
+  platform::Font::Get(true);
   platform::WindowOpenError error;
   _host = WindowHost::Open(window, _feed, error);
   if (!_host) {
@@ -107,8 +120,8 @@ std::optional<int> RunSession::OpenRecording() {
 int RunSession::RunLoop() {
   MainLoop loop(*_host, *_systemClock);
   loop.SetPaced(!(_options.headless && _replayClock));
-  loop.SetHooks(
-      {[this](long frame) { BeforeFrame(frame); }, [this](long frame) { return AfterFrame(frame); }});
+  loop.SetHooks({[this](long frame) { BeforeFrame(frame); }, [this](long frame) { return AfterFrame(frame); },
+                 [this](long frame) { _startup.FramePresented(frame); }});
   _frameBudget = _options.frames;
   if (!_frameBudget) {
     if (const Replay* replay = _feed.CurrentReplay()) _frameBudget = replay->FrameCount();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/AppOptions.h"
 #include "app/FrameHost.h"
@@ -35,10 +36,14 @@ class RunSession {
 
   // The steps of a start-up, in this order; each returns the exit code of its failure, or none.
   std::optional<int> ReadReplay();
+  // Starts what the host needs that can be had in the background (a window's GL driver).
+  void PrepareHost();
   void InstallClock();
   std::optional<int> OpenHost();
   std::optional<int> OpenRecording();  // after the host: the picture's size is known then
   void SceneLoaded() { _startup.SceneLoaded(); }
+  // The end of a start-up phase, for the start-up report.
+  void PhaseDone(std::string name) { _startup.PhaseDone(std::move(name)); }
 
   // Runs the main loop; returns the exit code of the run.
   int RunLoop();

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <map>
@@ -492,7 +493,7 @@ void GlRenderer::ClearOnly() {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlRenderer::DrawScene(int renderWidth, int renderHeight, bool direct) {
+void GlRenderer::DrawScene(int renderWidth, int renderHeight, bool direct, bool hidden) {
   GlState& gl = *_gl;
   const Camera* camera = Camera::Main();
   const Color background = camera ? camera->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1.0f};
@@ -520,7 +521,7 @@ void GlRenderer::DrawScene(int renderWidth, int renderHeight, bool direct) {
   glDisable(GL_SCISSOR_TEST);
   _stats.meshInstances = 0;
   _stats.particles = 0;
-  if (camera) {
+  if (camera && !hidden) {
     const SceneBatches scene = SceneBatches::Build(*camera, _statics, Screen::Aspect());
     _stats.meshInstances = scene.InstanceCount();
     _stats.mergedRenderers = _statics.MergedRenderers();
@@ -632,7 +633,6 @@ void GlRenderer::ScaleSceneIntoPicture(int /*renderWidth*/, int /*renderHeight*/
 
 void GlRenderer::DrawInterface(int renderWidth, int renderHeight) {
   GlState& gl = *_gl;
-  CollectInterface(_ui);
   if (RenderSettings::Current().showStats) {
     char overlay[128];
     std::snprintf(overlay, sizeof overlay, "%d draw calls\n%.0f fps\n%dx%d", _stats.drawCalls,
@@ -663,10 +663,13 @@ void GlRenderer::DrawInterface(int renderWidth, int renderHeight) {
     glActiveTexture(GL_TEXTURE0);
     gl.Upload(gl.streamBuffer, _ui.Vertices().data(), _ui.Vertices().size() * sizeof(UiVertex));
     glBindVertexArray(gl.uiVao);
+    const size_t visible = _ui.FirstVisibleVertex();
     for (const UiCommand& command : _ui.Commands()) {
+      const size_t end = command.firstVertex + command.vertexCount;
+      if (end <= visible) continue;  // under a cover of the whole picture
+      const size_t first = std::max(command.firstVertex, visible);
       glBindTexture(GL_TEXTURE_2D, gl.TextureFor(command.texture));
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(command.firstVertex),
-                   static_cast<GLsizei>(command.vertexCount));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
       ++gl.drawCalls;
     }
     glDisable(GL_BLEND);
@@ -682,14 +685,17 @@ void GlRenderer::RenderFrame() {
   CountFrame();
   gl.drawCalls = 0;
   if (_stats.frames % 120 == 0) gl.DropUnused();
+  // The interface first: an opaque element over the whole picture leaves the scene unseen.
+  CollectInterface(_ui);
+  const bool sceneHidden = _ui.CoversPicture();
   const int renderWidth = Screen::RenderWidth(), renderHeight = Screen::RenderHeight();
   // At full scale the scene goes straight into the window; smaller, it is drawn apart and scaled up.
-  const bool direct = renderWidth == _picture.width && renderHeight == _picture.height;
+  const bool direct = sceneHidden || (renderWidth == _picture.width && renderHeight == _picture.height);
   if (!direct) gl.EnsureSceneTarget(renderWidth, renderHeight);
   _stats.renderWidth = renderWidth;
   _stats.renderHeight = renderHeight;
 
-  DrawScene(renderWidth, renderHeight, direct);
+  DrawScene(renderWidth, renderHeight, direct, sceneHidden);
   if (!direct) ScaleSceneIntoPicture(renderWidth, renderHeight);
   // Hands the scene to the rasteriser before the interface goes on top. A software rasteriser that
   // gets the whole frame in one piece keeps far more memory for it (about 65 MB more with llvmpipe

@@ -43,10 +43,12 @@ class GlRenderer final : public Renderer {
 
  private:
   GlRenderer();
-  // The scene into the window's picture (direct) or into the offscreen target of the render size.
-  void DrawScene(int renderWidth, int renderHeight, bool direct);
+  // The scene into the window's picture (direct) or into the offscreen target of the render size;
+  // only the background when it is `hidden` under the interface.
+  void DrawScene(int renderWidth, int renderHeight, bool direct, bool hidden);
   void ScaleSceneIntoPicture(int renderWidth, int renderHeight);
-  // The interface batch, the fader cover and the overlay, at the picture's full resolution.
+  // The interface batch (collected before the scene), the fader cover and the overlay, at the picture's
+  // full resolution.
   void DrawInterface(int renderWidth, int renderHeight);
 
   std::unique_ptr<GlState> _gl;

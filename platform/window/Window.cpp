@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <thread>
 
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
@@ -66,11 +67,51 @@ bool DriverChosenByUser() {
   return driver && *driver;
 }
 
+// The driver load begun by BeginLoadingDriver: the thread, and the video subsystem reference it was
+// begun under, which Open gives back once it holds its own.
+struct DriverLoad {
+  std::thread thread;
+  bool holdsVideo = false;
+  ~DriverLoad() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+DriverLoad& EarlyLoad() {
+  static DriverLoad load;
+  return load;
+}
+
+void FinishLoadingDriver() {
+  DriverLoad& load = EarlyLoad();
+  if (load.thread.joinable()) load.thread.join();
+}
+
+void ReleaseEarlyVideo() {
+  DriverLoad& load = EarlyLoad();
+  if (!load.holdsVideo) return;
+  load.holdsVideo = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 
+void Window::BeginLoadingDriver() {
+  DriverLoad& load = EarlyLoad();
+  if (load.thread.joinable() || load.holdsVideo) return;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // Open() tries again and reports
+  load.holdsVideo = true;
+  // Nothing else touches SDL's video state until Open() has joined this thread.
+  load.thread = std::thread([] { SDL_GL_LoadLibrary(nullptr); });
+}
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowOpenError& error) {
+  FinishLoadingDriver();
   std::string reason;
   Opened opened = TryOpen(options, reason);
+  // The open holds its own reference now; a failed one must be able to start the subsystem afresh
+  // with another driver.
+  ReleaseEarlyVideo();
   if (!opened.window && !DriverChosenByUser()) {
     // No display (or no GL on it): Mesa still gives a real context to the offscreen driver.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, kOffscreenDriver);

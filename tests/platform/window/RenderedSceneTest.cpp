@@ -300,6 +300,37 @@ TEST_F(RenderedSceneTest, MergedSceneryLooksAsTheSameObjectsDrawnOneByOne) {
   EXPECT_LE(differing, 40) << "pixels that differ beyond rounding; see merged.png and one-by-one.png";
 }
 
+// A loading panel over the whole picture: the scene under it is not drawn at all, the elements
+// before it neither, and the null renderer counts the same.
+TEST_F(RenderedSceneTest, AnOpaquePanelOverThePictureLeavesTheSceneUndrawn) {
+  BuildPitch();
+  UiQuad panel;
+  panel.center = {270.0f, 480.0f};
+  panel.size = {540.0f, 960.0f};
+  panel.color = {0.12f, 0.36f, 0.2f, 1.0f};
+  UiText label;
+  label.text = "Loading";
+  label.center = {270.0f, 480.0f};
+  auto ui = UiBatch::Collect().SubscribeScoped([&](UiBatch& batch) {
+    batch.Quad({.center = {100, 100}, .size = {50, 50}, .sprite = "coin"});  // under the panel
+    batch.Quad(panel);
+    batch.Text(label);
+  });
+  const Image covered = Draw("panel.png");
+  NullRenderer predicted;
+  predicted.RenderFrame();
+  const FrameStats drawn = RenderSystem::LastStats();
+  EXPECT_EQ(drawn.sceneDrawCalls, 0);
+  EXPECT_EQ(drawn.uiDrawCalls, 2) << "the panel and the text; the coin under it is not drawn";
+  EXPECT_EQ(drawn.drawCalls, predicted.Stats().drawCalls);
+  const Color corner = covered.At(5, 5);
+  EXPECT_NEAR(corner.g, 0.36f, 0.01f);
+
+  panel.color.a = 0.9f;  // no longer opaque: the pitch shows through
+  Draw("panel-seen-through.png");
+  EXPECT_GT(RenderSystem::LastStats().sceneDrawCalls, 0);
+}
+
 TEST_F(RenderedSceneTest, LowerRenderScaleStillFillsThePicture) {
   BuildPitch();
   Screen::SetRenderScale(0.5f);
