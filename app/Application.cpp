@@ -1,5 +1,9 @@
 #include "app/Application.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -49,6 +53,15 @@ bool LoadFirstScene() {
     return true;
   }
   return platform::SceneManager::LoadScene(Application::kFirstScene);
+}
+
+// Reading the scene's files leaves megabytes of parsed documents freed but still held by the
+// allocator; giving those pages back lowers the process's peak, which the level loads that follow
+// would otherwise stack on top of.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -103,6 +116,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   session.SceneLoaded();
+  ReturnFreedMemory();
   if (auto failed = session.OpenHost()) {
     platform::Engine::Shutdown();
     return *failed;
