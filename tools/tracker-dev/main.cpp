@@ -1,5 +1,6 @@
 // tracker-dev: the local tracker server for development (see TrackerServer.h for what it serves).
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <charconv>
@@ -38,9 +39,12 @@ void PrintHelp() {
       "  --initialize-extras JSON  members added to every initialize answer\n"
       "  --help                 this text\n"
       "\n"
-      "While running: GET /dev/requests lists the requests received; POST /dev/faults/ENDPOINT\n"
-      "with {\"httpStatus\":500,\"body\":\"...\",\"serverReturnCode\":1,\"delaySeconds\":3,\n"
-      "\"dropConnection\":true,\"count\":1} injects a fault; DELETE /dev/faults clears them.\n",
+      "While running: the dashboard at / shows every request as it arrives and sets faults;\n"
+      "GET /dev/requests lists the requests received; POST /dev/faults/ENDPOINT with\n"
+      "{\"httpStatus\":500,\"body\":\"...\",\"contentType\":\"text/html\",\"serverReturnCode\":1,\n"
+      "\"delaySeconds\":3,\"dropConnection\":true,\"resetConnection\":true,\"cutBodyAfter\":10,\n"
+      "\"stallSeconds\":30,\"count\":1} injects a fault; DELETE /dev/faults clears them.\n"
+      "The attribution service answers under /attribution (conversion-data, events).\n",
       kDefaultPort);
 }
 
@@ -87,10 +91,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Every connection holds a descriptor: allow as many as the system lets this process have, so a
+  // flood of idle sockets meets the connection guard rather than the descriptor limit.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
   trackerdev::TrackerServer server(options);
   if (!server.Start()) return 1;
   std::printf("tracker-dev: serving %s\n", server.BaseUrl().c_str());
+  std::printf("tracker-dev: attribution service at %s\n", server.AttributionUrl().c_str());
   if (!server.CaFile().empty()) std::printf("tracker-dev: CA file %s\n", server.CaFile().c_str());
+  std::printf("tracker-dev: dashboard at %s\n", server.DashboardUrl().c_str());
   std::fflush(stdout);
 
   signal(SIGINT, RequestStop);
