@@ -18,10 +18,11 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/core/Engine.h"
+#include "game/flow/GameStateOrder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 #include "platform/log/Log.h"
+#include "platform/state/ProcessState.h"
 
 namespace flow_detail {
 
@@ -96,7 +97,8 @@ class Singleton : public platform::Component {
     void EnsureResetHook() {
       if (resetHooked) return;
       resetHooked = true;
-      platform::Engine::ResetRequested().Subscribe([] { Singleton<T>::ResetClassState(); });
+      const std::string name = "game.singleton." + FullTypeName();
+      platform::ProcessState::Register({name, kSingletonStateOrder, [] { Singleton<T>::ResetClassState(); }});
     }
   };
 
