@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "platform/core/Engine.h"
+#include "gm/state/ClientStateOrder.h"
+#include "platform/state/ProcessState.h"
 
 namespace ZintarGM {
 namespace {
@@ -14,7 +15,8 @@ UtcClock::Source& Installed() {
 
 void EnsureResetHook() {
   static const bool subscribed = [] {
-    platform::Engine::ResetRequested().Subscribe([] { Installed() = nullptr; });
+    platform::ProcessState::Register(
+        {"velgm.utcclock", ZintarGM::kUtcClockStateOrder, [] { Installed() = nullptr; }});
     return true;
   }();
   (void)subscribed;

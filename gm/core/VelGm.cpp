@@ -11,10 +11,11 @@
 #include "gm/core/VelGmRemoteSettings.h"
 #include "gm/core/VelGmServices.h"
 #include "gm/routines/CoroutineController.h"
+#include "gm/state/ClientStateOrder.h"
 #include "gm/utils/InternetConnectionController.h"
-#include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/net/HttpClient.h"
+#include "platform/state/ProcessState.h"
 #include "platform/time/Time.h"
 
 namespace ZintarGM {
@@ -324,15 +325,15 @@ void VelGm::SetStatus(InitializationStatus status) {
 
 void VelGm::EnsureResetHook() {
   static const bool subscribed = [] {
-    platform::Engine::ResetRequested().Subscribe([] {
-      State() = FacadeState{};
-      Initialized.Clear();
-      StatusChanged.Clear();
-      VelGmConfig::AdvertisingIdReceived.Clear();
-      VelGmTrackerUrl.clear();
-      SimulatePlatform = 0;
-      UrlOpener = nullptr;
-    });
+    platform::ProcessState::Register({"velgm.facade", ZintarGM::kFacadeStateOrder, [] {
+                                        State() = FacadeState{};
+                                        Initialized.Clear();
+                                        StatusChanged.Clear();
+                                        VelGmConfig::AdvertisingIdReceived.Clear();
+                                        VelGmTrackerUrl.clear();
+                                        SimulatePlatform = 0;
+                                        UrlOpener = nullptr;
+                                      }});
     return true;
   }();
   (void)subscribed;

@@ -12,11 +12,12 @@
 #include "gm/core/VelGmIDFAController.h"
 #include "gm/core/VelGmRemoteSettings.h"
 #include "gm/routines/CoroutineController.h"
+#include "gm/state/ClientStateOrder.h"
 #include "gm/utils/InternetConnectionController.h"
-#include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Screen.h"
+#include "platform/state/ProcessState.h"
 
 namespace ZintarGM {
 namespace {
@@ -204,16 +205,16 @@ void VelGmControllerBase::SetCustomBuildNumber(float number) {
 
 void VelGmControllerBase::EnsureResetHook() {
   static const bool subscribed = [] {
-    platform::Engine::ResetRequested().Subscribe([] {
-      HostInitialized() = false;
-      Initialized.Clear();
-      PauseStateChanged.Clear();
-      FocusStateChanged.Clear();
-      ApplicationQuit.Clear();
-      UpdateRequired.Clear();
-      ResolutionChanged.Clear();
-      Overrides = VelGmHostOverrides{};
-    });
+    platform::ProcessState::Register({"velgm.host", ZintarGM::kHostStateOrder, [] {
+                                        HostInitialized() = false;
+                                        Initialized.Clear();
+                                        PauseStateChanged.Clear();
+                                        FocusStateChanged.Clear();
+                                        ApplicationQuit.Clear();
+                                        UpdateRequired.Clear();
+                                        ResolutionChanged.Clear();
+                                        Overrides = VelGmHostOverrides{};
+                                      }});
     return true;
   }();
   (void)subscribed;

@@ -2,8 +2,9 @@
 
 #include <cassert>
 
-#include "platform/core/Engine.h"
+#include "gm/state/ClientStateOrder.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/state/ProcessState.h"
 
 namespace ZintarGM {
 
@@ -82,17 +83,18 @@ void VelGmIDFAController::SetIDFAAuthorizationTotalTryCount(int count) {
 
 void VelGmIDFAController::EnsureResetHook() {
   static const bool subscribed = [] {
-    platform::Engine::ResetRequested().Subscribe([] {
-      IDFAAuthorizationStatus = Models::IDFAAuthorizationStatus::NotNecessary;
-      AuthorizationStatusChanged.Clear();
-      IDFACustomUiAuthorizationInitiated.Clear();
-      IDFANativeUiAuthorizationInitiated.Clear();
-      _callback = nullptr;
-      _idfaAuthorizationInterval.reset();
-      _idfaAuthorizationInitialThreshold.reset();
-      _idfaAuthorizationEnabled.reset();
-      _idfaAuthorizationWithCustomUi.reset();
-    });
+    platform::ProcessState::Register(
+        {"velgm.trackingauthorization", ZintarGM::kTrackingAuthorizationStateOrder, [] {
+           IDFAAuthorizationStatus = Models::IDFAAuthorizationStatus::NotNecessary;
+           AuthorizationStatusChanged.Clear();
+           IDFACustomUiAuthorizationInitiated.Clear();
+           IDFANativeUiAuthorizationInitiated.Clear();
+           _callback = nullptr;
+           _idfaAuthorizationInterval.reset();
+           _idfaAuthorizationInitialThreshold.reset();
+           _idfaAuthorizationEnabled.reset();
+           _idfaAuthorizationWithCustomUi.reset();
+         }});
     return true;
   }();
   (void)subscribed;

@@ -1,6 +1,7 @@
 #include "gm/core/VelGmServices.h"
 
-#include "platform/core/Engine.h"
+#include "gm/state/ClientStateOrder.h"
+#include "platform/state/ProcessState.h"
 
 namespace ZintarGM {
 namespace {
@@ -18,10 +19,11 @@ Slots& State() {
 void EnsureResetHook() {
   static const bool subscribed = [] {
     // Released last to first, the reverse of their creation.
-    platform::Engine::ResetRequested().Subscribe([] {
-      auto& instances = State().instances;
-      for (auto it = instances.rbegin(); it != instances.rend(); ++it) it->reset();
-    });
+    platform::ProcessState::Register({"velgm.services", ZintarGM::kServiceSlotsStateOrder, [] {
+                                        auto& instances = State().instances;
+                                        for (auto it = instances.rbegin(); it != instances.rend(); ++it)
+                                          it->reset();
+                                      }});
     return true;
   }();
   (void)subscribed;
