@@ -74,11 +74,6 @@ bool IsAttributionEndpoint(std::string_view endpoint) {
   return endpoint == kConversionData || endpoint == kEvents;
 }
 
-bool IsKnownEndpoint(std::string_view endpoint) {
-  const auto& known = TrackerServer::Endpoints();
-  return IsAttributionEndpoint(endpoint) || std::find(known.begin(), known.end(), endpoint) != known.end();
-}
-
 // The headers the client sent (the library adds the connection's addresses among them).
 NamedValues ClientHeaders(const httplib::Request& request) {
   NamedValues headers;
@@ -229,6 +224,11 @@ const std::vector<std::string>& TrackerServer::Endpoints() {
   return endpoints;
 }
 
+bool TrackerServer::IsKnownEndpoint(std::string_view endpoint) {
+  const auto& known = Endpoints();
+  return IsAttributionEndpoint(endpoint) || std::find(known.begin(), known.end(), endpoint) != known.end();
+}
+
 const std::vector<std::string>& TrackerServer::AttributionEndpoints() {
   static const std::vector<std::string> endpoints = {kConversionData, kEvents};
   return endpoints;
@@ -261,6 +261,8 @@ bool TrackerServer::Start() {
     TlsCredential credential;
     if (_options.serverCredential) {
       credential = *_options.serverCredential;
+    } else if (_options.certificateFlaw) {
+      if (!PrepareFlawedCredential(*_options.certificateFlaw, credential)) return false;
     } else if (!PrepareCredential(credential)) {
       return false;
     }
@@ -352,7 +354,7 @@ std::string TrackerServer::DashboardUrl() const {
 
 std::filesystem::path TrackerServer::CaFile() const {
   if (!_options.https || _options.serverCredential) return {};
-  return _options.dataDir / "ca.pem";
+  return _options.dataDir / (_options.certificateFlaw ? "flawed-ca.pem" : "ca.pem");
 }
 
 std::uint64_t TrackerServer::ClosedConnectionCount() const {
@@ -388,6 +390,17 @@ bool TrackerServer::PrepareCredential(TlsCredential& credential) {
   }
   platform::Log::Info("tracker-dev: made a new CA; clients must trust " + caPath.string());
   credential = std::move(*server);
+  return true;
+}
+
+// A certificate made to be refused: the client trusts flawed-ca.pem, and meets the flaw.
+bool TrackerServer::PrepareFlawedCredential(CertificateFlaw flaw, TlsCredential& credential) {
+  auto trusted = Certificates::MakeAuthority("Curve Kick tracker-dev test CA");
+  if (!trusted) return false;
+  auto flawed = Certificates::MakeFlawedServer(*trusted, flaw);
+  if (!flawed || !WriteTextFile(_options.dataDir / "flawed-ca.pem", trusted->certificatePem, false))
+    return false;
+  credential = std::move(*flawed);
   return true;
 }
 
@@ -459,6 +472,9 @@ void TrackerServer::RouteDevelopment() {
   });
   _server->Get("/dev/requests", [this](const httplib::Request& request, httplib::Response& response) {
     response.set_content(RequestsJson(request.get_param_value("endpoint")), "application/json");
+  });
+  _server->Get("/dev/reports", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(ReportsJson(), "application/json");
   });
   _server->Delete("/dev/requests", [this](const httplib::Request&, httplib::Response& response) {
     ClearRequests();
@@ -722,6 +738,118 @@ std::vector<ReceivedRequest> TrackerServer::Requests(std::string_view endpoint) 
 
 void TrackerServer::ClearRequests() {
   _store.ClearRequests();
+}
+
+namespace {
+
+template <typename T>
+Json Origin(const Stored<T>& row) {
+  return Json{{"requestId", row.requestId},
+              {"playerId", row.playerId ? Json(*row.playerId) : Json()},
+              {"receivedAtMs", row.receivedAtMs}};
+}
+
+template <typename T>
+Json Optional(const std::optional<T>& value) {
+  return value ? Json(*value) : Json();
+}
+
+}  // namespace
+
+std::string TrackerServer::ReportsJson() const {
+  Json players = Json::array();
+  for (const PlayerRecord& player : _store.Players()) {
+    players.push_back({{"playerId", player.playerId},
+                       {"deviceId", player.deviceId},
+                       {"firstSeenMs", player.firstSeenMs},
+                       {"lastSeenMs", player.lastSeenMs},
+                       {"platform", player.device.platform},
+                       {"lang", player.device.language},
+                       {"deviceModel", player.device.deviceModel},
+                       {"deviceOs", player.device.deviceOs},
+                       {"clientVersion", player.device.clientVersion}});
+  }
+  Json progress = Json::array();
+  for (const auto& row : _store.ProgressSteps()) {
+    Json item = Origin(row);
+    item.update({{"stepName", row.value.stepName},
+                 {"stepCount", row.value.stepCount},
+                 {"stepDuration", row.value.stepDuration},
+                 {"status", row.value.status}});
+    progress.push_back(std::move(item));
+  }
+  Json sessions = Json::array();
+  for (const auto& row : _store.SessionEntries()) {
+    Json impressions = Json::array();
+    for (const Impression& impression : row.value.impressions) {
+      impressions.push_back({{"g", impression.adGroupType},
+                             {"n", impression.adNetwork},
+                             {"f", impression.adUnitFormat},
+                             {"c", impression.watchCount},
+                             {"r", impression.adRevenue}});
+    }
+    Json item = Origin(row);
+    item.update({{"key", row.value.key},
+                 {"duration", row.value.duration},
+                 {"impressionData", row.value.impressionText},
+                 {"impressions", impressions},
+                 {"legacy", row.value.legacy}});
+    sessions.push_back(std::move(item));
+  }
+  Json keys = Json::array();
+  for (const auto& row : _store.ConfirmedKeys()) {
+    Json item = Origin(row);
+    item["key"] = row.value;
+    keys.push_back(std::move(item));
+  }
+  Json payments = Json::array();
+  for (const auto& row : _store.Payments()) {
+    Json item = Origin(row);
+    item.update({{"isSubscription", row.value.isSubscription},
+                 {"receipt", row.value.receipt},
+                 {"price", Optional(row.value.price)},
+                 {"currency", Optional(row.value.currency)},
+                 {"userInitiated", row.value.userInitiated}});
+    payments.push_back(std::move(item));
+  }
+  Json attributes = Json::array();
+  for (const auto& row : _store.AttributeUpdates()) {
+    Json item = Origin(row);
+    item.update({{"endpoint", row.value.endpoint},
+                 {"name", row.value.name},
+                 {"value", IsSecretFieldName(row.value.name) ? kMaskedValue : row.value.value}});
+    attributes.push_back(std::move(item));
+  }
+  Json performance = Json::array();
+  for (const auto& row : _store.PerformanceReports()) {
+    Json item = Origin(row);
+    item.update({{"deviceModel", row.value.deviceModel},
+                 {"deviceOs", row.value.deviceOs},
+                 {"qualitySetting", row.value.qualitySetting},
+                 {"initialFps", row.value.initialFps},
+                 {"finalFps", row.value.finalFps}});
+    performance.push_back(std::move(item));
+  }
+  Json events = Json::array();
+  for (const auto& row : _store.AttributionEvents()) {
+    Json item = Origin(row);
+    item.update({{"app_id", row.value.appId},
+                 {"device_id", row.value.deviceId},
+                 {"customer_user_id", row.value.customerUserId},
+                 {"event_name", row.value.eventName},
+                 {"event_values", row.value.eventValues},
+                 {"event_time", row.value.eventTime}});
+    events.push_back(std::move(item));
+  }
+  return DumpJson(Json{{"players", players},
+                       {"progress", progress},
+                       {"sessions", sessions},
+                       {"confirmedKeys", keys},
+                       {"payments", payments},
+                       {"attributes", attributes},
+                       {"performance", performance},
+                       {"attributionEvents", events}},
+                  2);
 }
 
 std::string TrackerServer::RequestsJson(std::string_view endpoint) const {

@@ -28,7 +28,8 @@
 //   GET    /                              the dashboard (see Dashboard.h)
 //   GET    /dev/dashboard.json            its live data
 //   GET    /dev/requests[?endpoint=NAME]  the recorded requests as JSON, secrets masked
-//   DELETE /dev/requests                  forgets them
+//   GET    /dev/reports                   the players and the reports read from the requests
+//   DELETE /dev/requests                  forgets them (and their reports)
 //   GET    /dev/faults                    the faults set
 //   POST   /dev/faults/NAME               sets a fault from a JSON object (see EndpointFault.h);
 //                                         400 with a message for values out of range
@@ -80,6 +81,10 @@ struct TrackerOptions {
   bool logRequests = false;  // an Info line per request: method, path, status (never the form)
   // Serve this certificate instead of the data directory's (tests of broken certificates).
   std::optional<TlsCredential> serverCredential;
+  // Serve a new certificate with this flaw instead (tracker-dev --certificate-flaw); the CA a client
+  // should trust to meet exactly this flaw is written to the data directory as flawed-ca.pem and is
+  // CaFile().
+  std::optional<CertificateFlaw> certificateFlaw;
   size_t maxBodyBytes = 64u << 20;  // a larger request body is answered 413
   double readTimeoutSeconds = 5;    // one read of a request (a body that stops short fails after it)
   ConnectionLimits connections;
@@ -118,6 +123,8 @@ class TrackerServer {
   void ClearRequests();
   // The listing served at /dev/requests.
   std::string RequestsJson(std::string_view endpoint = {}) const;
+  // The players and every stored report, as served at /dev/reports.
+  std::string ReportsJson() const;
   // The players and the reports read from the requests.
   const TrackerStore& Store() const { return _store; }
 
@@ -131,6 +138,8 @@ class TrackerServer {
   static const std::vector<std::string>& Endpoints();
   // The attribution service's endpoints, by the names their faults are set under.
   static const std::vector<std::string>& AttributionEndpoints();
+  // One of the two lists' names (what a fault can be set on).
+  static bool IsKnownEndpoint(std::string_view endpoint);
 
  private:
   struct Answer {
@@ -141,6 +150,7 @@ class TrackerServer {
   };
 
   bool PrepareCredential(TlsCredential& credential);
+  bool PrepareFlawedCredential(CertificateFlaw flaw, TlsCredential& credential);
   void Route();
   void RouteDevelopment();
   void ServePost(const std::string& endpoint, const httplib::Request& request, httplib::Response& response,
