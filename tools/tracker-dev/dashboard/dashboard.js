@@ -78,12 +78,16 @@
                                   'aria-label': 'Session seconds and level progress over time'});
     chart(svg, 0, 'Session seconds (summed)', xRange, maxSeconds, function (x, y) {
       players.forEach(function (p, index) {
-        var points = p.seconds.map(function (point) { return x(point[0]).toFixed(1) + ',' + y(point[1]).toFixed(1); });
-        if (points.length === 1) points.push(points[0]);
-        if (points.length) {
-          svg.appendChild(svgElement('polyline', {points: points.join(' '), 'class': 'session-line',
-                                                  'data-player': p.player, stroke: COLORS[index % COLORS.length]}));
-        }
+        if (!p.seconds.length) return;
+        // A step line: the sum stays until the next entry arrives, then rises by its seconds.
+        var points = [], previous = 0;
+        p.seconds.forEach(function (point) {
+          points.push(x(point[0]).toFixed(1) + ',' + y(previous).toFixed(1));
+          points.push(x(point[0]).toFixed(1) + ',' + y(point[1]).toFixed(1));
+          previous = point[1];
+        });
+        svg.appendChild(svgElement('polyline', {points: points.join(' '), 'class': 'session-line',
+                                                'data-player': p.player, stroke: COLORS[index % COLORS.length]}));
       });
     });
     chart(svg, 450, 'Level steps (filled: succeeded)', xRange, maxLevel, function (x, y) {
