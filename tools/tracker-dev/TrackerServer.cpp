@@ -279,6 +279,9 @@ bool TrackerServer::Start() {
   IgnoreBrokenPipes();
   _server->set_socket_options(&ExclusivePortOptions);
   _server->set_payload_max_length(_options.maxBodyBytes);
+  // An answer's head and body are written apart: without this, the body waits for the client's
+  // delayed acknowledgement of the head (tens of milliseconds on every kept-alive request).
+  _server->set_tcp_nodelay(true);
   const auto readTimeout = std::chrono::duration<double>(_options.readTimeoutSeconds);
   _server->set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout));
   // The guard closes idle connections on its own clock; the library's keep-alive wait only has to
