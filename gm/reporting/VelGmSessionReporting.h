@@ -86,6 +86,7 @@ class VelGmSessionReporting {
   // What is held now (tests, benchmarks).
   bool IsSessionDataUpdateInProgress() const { return _isSessionDataUpdateInProgress; }
   bool IsClockRunning() const { return _stopwatch.IsRunning(); }
+  double ClockElapsedSeconds() const { return _stopwatch.ElapsedSeconds(); }
   bool IsIntervalRoutineRunning() const;
   int RewardedCount() const { return _rewardedCountInCurrentSession; }
   int InterstitialCount() const { return _interstitialCountInCurrentSession; }
