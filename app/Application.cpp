@@ -7,6 +7,7 @@
 
 #include "app/ComponentTypes.h"
 #include "app/ContentRoot.h"
+#include "app/GmClientSeam.h"
 #include "app/GmClientSetup.h"
 #include "app/ProcessTime.h"
 #include "app/QuitSignals.h"
@@ -115,6 +116,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   GmClientSetup::ReportStatusChanges();
+  GmClientSeam::Install();
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 
