@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -43,6 +44,13 @@ bool IsServerEnd(int fd, int localPort) {
   socklen_t length = sizeof(local);
   return getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET &&
          ntohs(local.sin_port) == localPort && local.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+}
+
+// A connection whose client has sent bytes that no worker has read yet is waiting for the server,
+// not idling: when the workers are busy, a request can wait in the queue past the grace time.
+bool HasUnreadBytes(int fd) {
+  int pending = 0;
+  return ioctl(fd, FIONREAD, &pending) == 0 && pending > 0;
 }
 
 // Runs each connection on a worker of its own, making workers as they are needed, up to a cap.
@@ -224,7 +232,7 @@ void ConnectionGuard::Tick() {
     if (connection.busy > 0 || connection.closed || connection.fd < 0 || connection.lastSeen != now) continue;
     if (now - connection.since > headLimit) {
       Close(peer, connection);
-    } else if (now - connection.since > kGrace) {
+    } else if (now - connection.since > kGrace && !HasUnreadBytes(connection.fd)) {
       idleByClient[peer.first].emplace_back(connection.since, peer);
     }
   }

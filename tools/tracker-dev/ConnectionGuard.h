@@ -7,7 +7,9 @@
 //   others wait in a queue;
 // - a watchdog that looks at the server's connections every tick and closes those that went too long
 //   without a complete request head (a stalled TLS handshake, slow headers, an idle kept-alive
-//   connection), and, past a number of idle connections per client address, the oldest idle ones.
+//   connection), and, past a number of idle connections per client address, the oldest idle ones
+//   (idle: nothing received that a worker has not read; a connection whose request waits in the
+//   queue for a worker is not idle).
 // A connection whose request is being handled (from its complete head to the end of its answer) is
 // never closed by the watchdog: delayed answers and slow bodies are the faults' and the read
 // timeout's business.

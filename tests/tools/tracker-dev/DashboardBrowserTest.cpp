@@ -6,9 +6,16 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
+
+extern char** environ;
 
 #include "platform/net/HttpClient.h"
 #include "tests/support/TempDir.h"
@@ -187,6 +194,66 @@ TEST_F(DashboardBrowserTest, APersonSeesTheReportsArriveAndCanSetFaults) {
   const auto file = ArtifactsDir() / "tracker-dashboard.png";
   std::ofstream(file, std::ios::binary) << *png;
   std::printf("dashboard screenshot: %s\n", file.c_str());
+}
+
+// The shipped game, headless, plays a replay against the tracker while the page is open: the
+// page shows its player and its requests as they arrive, and never its secret key.
+TEST_F(DashboardBrowserTest, TheGamePlayingAReplayShowsUpWhileItPlays) {
+  ASSERT_TRUE(_browser->Open(_server->DashboardUrl())) << _browser->Error();
+  EXPECT_TRUE(_browser->WaitFor(Shows("#players", "No player has registered yet.")));
+
+  const std::string secret = "game-secret-4711";
+  const auto keyFile = _dir.Path() / "key.txt";
+  std::ofstream(keyFile) << secret << "\n";
+  std::vector<std::string> arguments = {
+      CK_CURVEKICK_BINARY, "--headless",
+      "--data-dir",        (_dir.Path() / "game").string(),
+      "--game-id",         "9",
+      "--secret-key-file", keyFile.string(),
+      "--tracker",         _server->BaseUrl(),
+      "--tracker-ca",      _server->CaFile().string(),
+      "--replay",          std::string(CK_SOURCE_DIR) + "/replays/won-level.replay"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const auto log = _dir.Path() / "game.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t game = -1;
+  ASSERT_EQ(posix_spawn(&game, CK_CURVEKICK_BINARY, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  const bool registered = _browser->WaitFor(
+      "[...document.querySelectorAll('#timelines tr.request')].some(r => r.innerText.includes('initialize') "
+      "&& "
+      "r.querySelector('td.answer').innerText.startsWith('200'))",
+      90);
+  int status = -1;
+  for (int i = 0; i < 1200 && waitpid(game, &status, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (waitpid(game, &status, WNOHANG) == 0) {
+    kill(game, SIGKILL);
+    waitpid(game, &status, 0);
+    ADD_FAILURE() << "the game did not end with its replay";
+  }
+  std::string gameLog;
+  if (auto text = trackerdev::ReadTextFile(log)) gameLog = *text;
+  ASSERT_TRUE(registered) << _browser->Error() << "\n" << gameLog;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << gameLog;
+
+  const auto players = _server->Store().Players();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_TRUE(_browser->WaitFor(Shows("#players", players[0].deviceId)));
+  EXPECT_TRUE(_browser->WaitFor(Shows("#timelines", "Player " + std::to_string(players[0].playerId))));
+  EXPECT_EQ(
+      _browser->Evaluate("document.body.innerText.includes(" + HeadlessBrowser::Json(secret).dump() + ")"),
+      false);
+  const auto png = _browser->Screenshot(1280);
+  ASSERT_TRUE(png) << _browser->Error();
+  std::ofstream(ArtifactsDir() / "tracker-dashboard-game.png", std::ios::binary) << *png;
 }
 
 }  // namespace
