@@ -196,57 +196,81 @@ TEST_F(DashboardBrowserTest, APersonSeesTheReportsArriveAndCanSetFaults) {
   std::printf("dashboard screenshot: %s\n", file.c_str());
 }
 
-// The shipped game, headless, plays a replay against the tracker while the page is open: the
-// page shows its player and its requests as they arrive, and never its secret key.
-TEST_F(DashboardBrowserTest, TheGamePlayingAReplayShowsUpWhileItPlays) {
-  ASSERT_TRUE(_browser->Open(_server->DashboardUrl())) << _browser->Error();
-  EXPECT_TRUE(_browser->WaitFor(Shows("#players", "No player has registered yet.")));
-
-  const std::string secret = "game-secret-4711";
-  const auto keyFile = _dir.Path() / "key.txt";
-  std::ofstream(keyFile) << secret << "\n";
-  std::vector<std::string> arguments = {
-      CK_CURVEKICK_BINARY, "--headless",
-      "--data-dir",        (_dir.Path() / "game").string(),
-      "--game-id",         "9",
-      "--secret-key-file", keyFile.string(),
-      "--tracker",         _server->BaseUrl(),
-      "--tracker-ca",      _server->CaFile().string(),
-      "--replay",          std::string(CK_SOURCE_DIR) + "/replays/won-level.replay"};
+// Runs the shipped game headless with these options after the common ones; its exit status (or -1
+// when it had to be killed after two minutes) and its output.
+int RunGame(const std::filesystem::path& dir, const TrackerServer& server, std::vector<std::string> options,
+            std::string& output) {
+  const auto keyFile = dir / "key.txt";
+  std::vector<std::string> arguments = {CK_CURVEKICK_BINARY,     "--headless",     "--data-dir",
+                                        (dir / "game").string(), "--game-id",      "9",
+                                        "--secret-key-file",     keyFile.string(), "--tracker",
+                                        server.BaseUrl(),        "--tracker-ca",   server.CaFile().string()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const auto log = _dir.Path() / "game.log";
+  const auto log = dir / "game.log";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t game = -1;
-  ASSERT_EQ(posix_spawn(&game, CK_CURVEKICK_BINARY, &actions, nullptr, argv.data(), environ), 0);
+  const int spawned = posix_spawn(&game, CK_CURVEKICK_BINARY, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-
-  const bool registered = _browser->WaitFor(
-      "[...document.querySelectorAll('#timelines tr.request')].some(r => r.innerText.includes('initialize') "
-      "&& "
-      "r.querySelector('td.answer').innerText.startsWith('200'))",
-      90);
-  int status = -1;
+  if (spawned != 0) return -1;
+  int status = 0;
   for (int i = 0; i < 1200 && waitpid(game, &status, WNOHANG) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (waitpid(game, &status, WNOHANG) == 0) {
     kill(game, SIGKILL);
     waitpid(game, &status, 0);
-    ADD_FAILURE() << "the game did not end with its replay";
+    status = -1;
   }
-  std::string gameLog;
-  if (auto text = trackerdev::ReadTextFile(log)) gameLog = *text;
-  ASSERT_TRUE(registered) << _browser->Error() << "\n" << gameLog;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << gameLog;
+  output = trackerdev::ReadTextFile(log).value_or("");
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
-  const auto players = _server->Store().Players();
+// The shipped game, headless, plays a replay of a won level against the tracker while the page is
+// open; a second short run delivers what the first stored at its quit (a quit does not wait for the
+// network). The page shows the player, its initialize request, the level's progress step with its
+// seconds and a session entry, as they arrive, and never the game's secret key.
+TEST_F(DashboardBrowserTest, TheGamePlayingAReplayShowsUpWhileItPlays) {
+  ASSERT_TRUE(_browser->Open(_server->DashboardUrl())) << _browser->Error();
+  EXPECT_TRUE(_browser->WaitFor(Shows("#players", "No player has registered yet.")));
+  const std::string secret = "game-secret-4711";
+  std::ofstream(_dir.Path() / "key.txt") << secret << "\n";
+
+  std::string output;
+  ASSERT_EQ(RunGame(_dir.Path(), *_server,
+                    {"--replay", std::string(CK_SOURCE_DIR) + "/replays/won-level.replay"}, output),
+            0)
+      << output;
+  EXPECT_TRUE(
+      _browser->WaitFor("[...document.querySelectorAll('#timelines tr.request')].some(r => "
+                        "r.innerText.includes('initialize') && "
+                        "r.querySelector('td.answer').innerText.startsWith('200'))"))
+      << _browser->Error();
+  ASSERT_EQ(RunGame(_dir.Path(), *_server, {"--frames", "120"}, output), 0) << output;
+
+  const auto& store = _server->Store();
+  const auto players = store.Players();
   ASSERT_EQ(players.size(), 1u);
   EXPECT_TRUE(_browser->WaitFor(Shows("#players", players[0].deviceId)));
+  std::int64_t levelSeconds = -1;
+  for (const auto& total : store.ProgressTotals()) {
+    if (total.stepName == "L001" && total.status == 1) levelSeconds = total.seconds;
+  }
+  ASSERT_GE(levelSeconds, 0) << "the won level's progress step did not arrive";
+  EXPECT_TRUE(
+      _browser->WaitFor("[...document.querySelectorAll('#progress tr')].some(r => "
+                        "r.querySelector('.step-name')?.innerText === 'L001' && "
+                        "r.querySelector('.step-seconds')?.innerText === '" +
+                        std::to_string(levelSeconds) + "')"))
+      << _browser->Error();
+  const auto sessions = store.SessionEntries();
+  ASSERT_FALSE(sessions.empty()) << "no session entry arrived";
+  EXPECT_TRUE(_browser->WaitFor(Shows("#sessions", sessions.back().value.key)));
   EXPECT_TRUE(_browser->WaitFor(Shows("#timelines", "Player " + std::to_string(players[0].playerId))));
   EXPECT_EQ(
       _browser->Evaluate("document.body.innerText.includes(" + HeadlessBrowser::Json(secret).dump() + ")"),
