@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PRESET_RUN ?= release
 ARGS ?=
 
-.PHONY: run test deps build-run build-test bench format clean
+.PHONY: run test deps build-run build-test package-check bench format clean
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +21,12 @@ build-test: deps
 
 test: build-test
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) --no-print-directory package-check
+
+# Install to a staging prefix, compile the public headers alone, build the example host against the
+# installed package, run the installed and the packaged game (scripts/check-package).
+package-check: build-run
+	bash scripts/check-package build/$(PRESET_RUN)
 
 bench: deps
 	cmake --preset release >/dev/null

@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "platform/core/ComponentAccess.h"
+#include "ComponentAccess.h"
 #include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
 #include "platform/routine/RoutineScheduler.h"

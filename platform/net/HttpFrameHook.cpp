@@ -1,4 +1,4 @@
-#include "platform/net/HttpFrameHook.h"
+#include "HttpFrameHook.h"
 
 #include "platform/core/Engine.h"
 #include "platform/net/HttpClient.h"

@@ -1,4 +1,4 @@
-#include "platform/physics/PhysicsSystem.h"
+#include "PhysicsSystem.h"
 
 #include <algorithm>
 

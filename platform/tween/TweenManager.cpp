@@ -17,10 +17,10 @@
 #include <limits>
 #include <string>
 
+#include "TweenValues.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/time/Time.h"
-#include "platform/tween/TweenValues.h"
 
 namespace platform::tween_detail {
 namespace {

@@ -1,5 +1,6 @@
-// Where the game keeps the user's data (the preference store, the device id): the directory given on
-// the command line, else $XDG_DATA_HOME/curvekick, else ~/.local/share/curvekick.
+// Where the program keeps the user's data (the preference store, the device id): the directory given on
+// the command line, else $XDG_DATA_HOME/NAME, else ~/.local/share/NAME, where NAME is the host
+// identity's data folder name.
 #pragma once
 
 #include <filesystem>

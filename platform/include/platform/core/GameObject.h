@@ -147,6 +147,25 @@ const std::vector<Component*>& AllComponents();
 const std::vector<GameObject*>& AllObjects();
 }  // namespace detail
 
+// Calls `visit(GameObject&)` for every live object, in creation order.
+template <class Visit>
+void ForEachLiveObject(Visit&& visit) {
+  for (GameObject* object : detail::AllObjects()) {
+    if (object && object->IsAlive()) visit(*object);
+  }
+}
+
+// First live component of type T on an object that is active in the hierarchy, enabled or not, in
+// creation order.
+template <class T>
+T* FindFirstOnActiveObject() {
+  for (Component* component : detail::AllComponents()) {
+    if (!component->IsAlive() || !component->GetGameObject().ActiveInHierarchy()) continue;
+    if (auto* typed = dynamic_cast<T*>(component)) return typed;
+  }
+  return nullptr;
+}
+
 // First live, active-and-enabled component of type T, in creation order.
 template <class T>
 T* FindFirst() {

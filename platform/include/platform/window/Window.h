@@ -29,7 +29,7 @@ namespace platform {
 class GlRenderer;
 
 struct WindowOptions {
-  std::string title = "Curve Kick";
+  std::string title;  // the window's caption, given by the host
   int width = 540;  // window units; also the picture's aspect
   int height = 960;
   float renderScale = 1.0f;  // scene resolution relative to the picture (see Screen)

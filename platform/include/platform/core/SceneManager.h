@@ -22,7 +22,7 @@ class Transform;
 
 class SceneManager {
  public:
-  // Folder holding scenes/ and the templates (CK_CONTENT_DIR by default).
+  // Folder holding scenes/ and the templates (by default the host identity's content root).
   static void SetContentRoot(std::filesystem::path root);
   static const std::filesystem::path& ContentRoot();
   // Loads content/scenes/NAME.json: destroys every object not kept across loads, then creates the

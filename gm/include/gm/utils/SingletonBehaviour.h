@@ -54,13 +54,7 @@ class SingletonBehaviour : public platform::Component {
   }
 
   // A live component of type T on an object that is active in the hierarchy, enabled or not.
-  static T* FindInScene() {
-    for (platform::Component* component : platform::detail::AllComponents()) {
-      if (!component->IsAlive() || !component->GetGameObject().ActiveInHierarchy()) continue;
-      if (auto* typed = dynamic_cast<T*>(component)) return typed;
-    }
-    return nullptr;
-  }
+  static T* FindInScene() { return platform::FindFirstOnActiveObject<T>(); }
 
   static std::string TypeName() {
     int status = 0;
