@@ -1,4 +1,4 @@
-#include "platform/attribution/AttributionEventQueue.h"
+#include "AttributionEventQueue.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,13 +1,14 @@
 #include "platform/attribution/AttributionSdk.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <random>
 
-#include "platform/attribution/AttributionEventQueue.h"
+#include "AttributionEventQueue.h"
 #include "platform/core/Engine.h"
-#include "platform/device/DeviceIdentity.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/Preferences.h"
@@ -177,6 +178,18 @@ void SendNextEvent() {
   state.eventRequest = HttpClient::PostJson(Endpoint("events"), EventBody(*next), RequestOptions());
 }
 
+// 128 random bits as 32 hex digits.
+std::string RandomDeviceId() {
+  std::random_device source;
+  std::string id;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+    id += part;
+  }
+  return id;
+}
+
 bool IsHttpUrl(std::string_view url) {
   return url.starts_with("http://") || url.starts_with("https://");
 }
@@ -270,7 +283,7 @@ void AttributionSdk::ForgetReceiver(const AttributionReceiver* receiver) {
 std::string AttributionSdk::GetDeviceId() {
   std::string id = Preferences::GetString(kDeviceIdKey);
   if (!id.empty()) return id;
-  id = DeviceIdentity::RandomId();
+  id = RandomDeviceId();
   if (!Preferences::SetString(kDeviceIdKey, id)) {
     Log::Warning("Attribution: the device id could not be stored; the next start makes another one");
   }
