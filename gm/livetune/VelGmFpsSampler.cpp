@@ -3,16 +3,28 @@
 #include <algorithm>
 #include <cassert>
 
+#include "gm/routines/CoroutineController.h"
 #include "gm/routines/EnumeratorExtensions.h"
 #include "platform/routine/Waits.h"
 #include "platform/time/Time.h"
 
 namespace ZintarGM {
+namespace {
+
+// The routine's kind, which the routine manager keys it by.
+constexpr const char* kRoutineOwner = "VelGmFpsSampler";
+constexpr const char* kRoutineName = "FpsSampler";
+
+}  // namespace
 
 void VelGmFpsSampler::TakeSample(int sampleCount, int sampleRate, OnComplete onComplete) {
   _snapshots->clear();
   ZintarCoroutine::EnumeratorExtensions::StartCoroutine(
       FpsSampler(sampleCount, sampleRate, std::move(onComplete)));
+}
+
+bool VelGmFpsSampler::IsSampling() {
+  return ZintarCoroutine::CoroutineController::IsCoroutineRunning(std::string(kRoutineOwner) + kRoutineName);
 }
 
 platform::Routine VelGmFpsSampler::FpsSampler(int targetSampleCount, int sampleRate, OnComplete onComplete) {
@@ -21,7 +33,7 @@ platform::Routine VelGmFpsSampler::FpsSampler(int targetSampleCount, int sampleR
   // Below 1 no reading would be taken or the wait would never end; one reading at one per second
   // still completes and calls back.
   return Sample(_snapshots, std::max(1, targetSampleCount), std::max(1, sampleRate), std::move(onComplete))
-      .Named("VelGmFpsSampler", "FpsSampler");
+      .Named(kRoutineOwner, kRoutineName);
 }
 
 platform::Routine VelGmFpsSampler::Sample(std::shared_ptr<std::vector<float>> snapshots, int target, int rate,

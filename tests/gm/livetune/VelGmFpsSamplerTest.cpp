@@ -141,7 +141,9 @@ TEST_F(VelGmFpsSamplerTest, SlowFramesNeverEndASamplingEarlyAndASlowOutlierIsDro
 TEST_F(VelGmFpsSamplerTest, ASecondSamplingWhileOneRunsIsRefusedAndOnlyTheFirstCallerHears) {
   platform::LogCapture log;
   ZintarLog::VelLog::IsDebugModeOn = true;
+  EXPECT_FALSE(VelGmFpsSampler::IsSampling());
   sampler.TakeSample(4, 10, Record());
+  EXPECT_TRUE(VelGmFpsSampler::IsSampling());
   Step(10, 1.0 / 50);
   ASSERT_FALSE(sampler.Snapshots().empty());
   int secondCalls = 0;
@@ -150,6 +152,8 @@ TEST_F(VelGmFpsSamplerTest, ASecondSamplingWhileOneRunsIsRefusedAndOnlyTheFirstC
   EXPECT_TRUE(log.Contains("Coroutine ALREADY exists! Key: VelGmFpsSamplerFpsSampler"));
 
   ASSERT_TRUE(RunUntilComplete(1.0 / 50));
+  Step(2, 1.0 / 50);
+  EXPECT_FALSE(VelGmFpsSampler::IsSampling());
   Step(200, 1.0 / 50);
   ZintarLog::VelLog::IsDebugModeOn = false;
   EXPECT_EQ(calls, 1);

@@ -38,6 +38,10 @@ class VelGmFpsSampler {
   // even if the sampler goes away first.
   platform::Routine FpsSampler(int targetSampleCount, int sampleRate, OnComplete onComplete);
 
+  // A sampling routine is registered with the routine manager (this sampler's or any other's: there
+  // is one at a time).
+  static bool IsSampling();
+
   // The readings of the current (or last) sampling, in the order taken.
   const std::vector<float>& Snapshots() const { return *_snapshots; }
 
