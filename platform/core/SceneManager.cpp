@@ -17,6 +17,8 @@
 #include "platform/core/Layers.h"
 #include "platform/host/HostIdentity.h"
 #include "platform/log/Log.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 namespace platform {
 
@@ -31,7 +33,10 @@ struct SceneState {
 };
 
 SceneState& State() {
-  static SceneState state;
+  static SceneState state = [] {
+    ProcessState::Register({"platform.scenes", kSceneStateOrder, [] { SceneManager::Reset(); }});
+    return SceneState{};
+  }();
   return state;
 }
 

@@ -43,9 +43,11 @@ class Engine {
   static void RaiseFocus(bool focused);
   static void RaiseQuit();
 
-  // Delivers a pending quit (once per run), then destroys and releases every object.
+  // Delivers a pending quit (once per run), destroys and releases every object, then shuts down every
+  // holder of process-wide state (ProcessState::ShutdownAll: nothing in flight outlives the run).
   static void Shutdown();
-  // Tests: destroys everything, resets time, routines and scenes, fires ResetRequested. Hook
+  // Tests: destroys everything, resets every holder of process-wide state in its fixed order
+  // (ProcessState::ResetAll), restarts the frame clock, then fires ResetRequested. Hook
   // subscriptions stay.
   static void Reset();
 };

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/input/PointerEventData.h"
 
@@ -47,6 +48,9 @@ class PointerInput {
 
   // Turns the queued actions into notifications (the frame loop's input step calls this).
   static void ProcessPending();
+  // Fired by ProcessPending before the first queued action is routed, only when there is one: the
+  // interface lays itself out afresh here, so that routing sees what is on screen now.
+  static Event<>& RoutingBegins();
   // Drops queued actions and held pointers; multi-touch on, default threshold (the engine's reset).
   static void Reset();
 

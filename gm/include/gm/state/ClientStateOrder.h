@@ -1,0 +1,15 @@
+// The fixed order of the client library's process-wide state (see platform/state/ProcessState.h),
+// lowest first, above the engine's own holders. Reset runs from the highest down.
+#pragma once
+
+#include "platform/state/StateOrder.h"
+
+namespace ZintarGM {
+
+inline constexpr int kClientRoutineStateOrder = platform::kLibraryStateOrderBase + 10;
+inline constexpr int kConnectivityStateOrder = platform::kLibraryStateOrderBase + 20;
+// Services of the client (the facade, configuration, reporting, live tune) from here, in the order
+// the facade makes them.
+inline constexpr int kClientServicesStateOrderBase = platform::kLibraryStateOrderBase + 100;
+
+}  // namespace ZintarGM
