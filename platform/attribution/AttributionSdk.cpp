@@ -12,6 +12,8 @@
 #include "platform/log/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 #include "platform/time/Time.h"
 
 namespace platform {
@@ -55,9 +57,11 @@ void EnsureFrameHook() {
   static bool hooked = false;
   if (hooked) return;
   hooked = true;
-  // Hooks stay for the process, across engine resets; a reset is a fresh process for the SDK.
+  // The frame hook stays for the process, across engine resets; a reset is a fresh process for the
+  // SDK (what it stored stays in the preference store).
   Engine::BeforeRoutinesPhase().Subscribe([] { AttributionSdk::Tick(); });
-  Engine::ResetRequested().Subscribe([] { AttributionSdk::Reset(); });
+  ProcessState::Register({"platform.attribution", kAttributionStateOrder, [] { AttributionSdk::Reset(); },
+                          [] { AttributionSdk::Reset(); }});
 }
 
 AttributionEventQueue& Queue() {
