@@ -42,8 +42,8 @@ platform::Routine VelGmFpsSampler::Sample(std::shared_ptr<std::vector<float>> sn
   while (snapshots->size() < static_cast<size_t>(target)) {
     co_await platform::WaitRealSeconds{interval};
     // A frame of no measurable length has no rate; the reading is taken in the next frame instead.
-    while (platform::Time::UnscaledDeltaTime() <= 0.0f) co_await platform::NextFrame{};
-    snapshots->push_back(1.0f / platform::Time::UnscaledDeltaTime());
+    while (platform::Time::UnscaledDeltaSeconds() <= 0.0) co_await platform::NextFrame{};
+    snapshots->push_back(static_cast<float>(1.0 / platform::Time::UnscaledDeltaSeconds()));
   }
   // Summed in double and handed out as a float, so many readings lose nothing to rounding.
   double sum = 0.0;

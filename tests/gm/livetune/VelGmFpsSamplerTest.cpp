@@ -117,6 +117,17 @@ TEST_F(VelGmFpsSamplerTest, ReadingsAreRealFrameRatesAndAFrozenGameDoesNotStopTh
   }
 }
 
+TEST_F(VelGmFpsSamplerTest, AReadingIsExactWhereTheFrameLengthIs) {
+  // 1 / (float)(1/30) would be 29.999998, which a quality table rounding at 5.5 turns into 5, not 6.
+  for (const int fps : {30, 60, 50, 24}) {
+    SCOPED_TRACE(fps);
+    average.reset();
+    sampler.TakeSample(5, 10, Record());
+    ASSERT_TRUE(RunUntilComplete(1.0 / fps));
+    EXPECT_EQ(*average, static_cast<float>(fps));
+  }
+}
+
 TEST_F(VelGmFpsSamplerTest, SlowFramesNeverEndASamplingEarlyAndASlowOutlierIsDropped) {
   // Frames four times longer than the interval: each wait ends at the next frame boundary, so five
   // readings take at least five frames after the one the manager lets pass.
