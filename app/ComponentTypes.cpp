@@ -3,6 +3,7 @@
 #include "game/flow/FlowRegistration.h"
 #include "game/play/PlayRegistration.h"
 #include "game/ui/UiPanelRegistration.h"
+#include "gm/core/VelGmCoreTypes.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -23,6 +24,7 @@ void RegisterComponentTypes() {
   ::RegisterFlowComponents();
   ::RegisterPlayComponents();
   ::RegisterUiPanelComponents();
+  ZintarGM::RegisterVelGmCoreTypes();
 }
 
 }  // namespace curvekick
