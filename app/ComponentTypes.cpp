@@ -4,6 +4,7 @@
 #include "game/play/PlayRegistration.h"
 #include "game/ui/UiPanelRegistration.h"
 #include "gm/core/VelGmCoreTypes.h"
+#include "gm/livetune/VelGmLiveTune.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -25,6 +26,7 @@ void RegisterComponentTypes() {
   ::RegisterPlayComponents();
   ::RegisterUiPanelComponents();
   ZintarGM::RegisterVelGmCoreTypes();
+  ZintarGM::VelGmLiveTune::Register();
 }
 
 }  // namespace curvekick

@@ -76,6 +76,7 @@ platform::Routine VelGmTuningLoop::LoopRoutine(Options options) {
       ScaleText(platform::Screen::RenderScale()) + " (" + std::to_string(platform::Screen::RenderWidth()) +
       " x " + std::to_string(platform::Screen::RenderHeight()) + " of " +
       std::to_string(platform::Screen::Width()) + " x " + std::to_string(platform::Screen::Height()) + ")");
+  if (options.finished) options.finished(tune->CurrentQualitySetting());
 }
 
 }  // namespace ZintarGM

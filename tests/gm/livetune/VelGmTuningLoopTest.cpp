@@ -19,12 +19,16 @@ class VelGmTuningLoopTest : public ck::test::LiveTuneFixture {
 
 TEST_F(VelGmTuningLoopTest, RunsTheLoopToAFinalSettingStoredReportedAndDrawn) {
   StartTracker(R"({"qualitySetting":6})");
-  VelGmTuningLoop::Start();  // before the client is up: it waits for it
+  int finishedWith = -1;
+  VelGmTuningLoop::Options options;
+  options.finished = [&finishedWith](int setting) { finishedWith = setting; };
+  VelGmTuningLoop::Start(options);  // before the client is up: it waits for it
   Boot();
   ASSERT_TRUE(VelGmTuningLoop::IsRunning());
   // A steady 64 frames per second: the first snapshot is the baseline, the second reaches the target.
   ASSERT_TRUE(StepUntil([] { return !VelGmTuningLoop::IsRunning(); }, 64));
   EXPECT_TRUE(Tune().IsTuningCompleted);
+  EXPECT_EQ(finishedWith, 6);
   EXPECT_EQ(platform::Preferences::GetInt(LiveTune::QualitySettingKey, -1), 6);
   Settle();
   EXPECT_EQ(Tracker().Requests("performance").size(), 1u);

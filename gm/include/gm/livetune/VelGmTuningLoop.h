@@ -7,6 +7,8 @@
 // Frame-loop thread only; runs as one keyed routine of the routine manager.
 #pragma once
 
+#include <functional>
+
 #include "gm/log/VelLog.h"
 #include "platform/routine/Routine.h"
 
@@ -18,6 +20,9 @@ class VelGmTuningLoop {
     int snapshotSeconds = 2;     // length of one measurement
     float settleSeconds = 1.0f;  // real seconds between a change and the next measurement
     int maxRounds = 20;          // the loop ends by itself well before; this only bounds a bad case
+    // Called when the loop ends with tuning complete (now, or already on an earlier run), with the
+    // final setting.
+    std::function<void(int qualitySetting)> finished;
   };
 
   static constexpr const char* kRoutineKey = "VelGmTuningLoop";
