@@ -8,6 +8,7 @@
 #include "app/AttributionSetup.h"
 #include "app/ComponentTypes.h"
 #include "app/ContentRoot.h"
+#include "app/GmClientSeam.h"
 #include "app/GmClientSetup.h"
 #include "app/ProcessTime.h"
 #include "app/QualityTuningSetup.h"
@@ -117,6 +118,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   GmClientSetup::ReportStatusChanges();
+  GmClientSeam::Install();
   AttributionSetup::Apply(options);
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);

@@ -5,6 +5,7 @@
 #include "game/ui/UiPanelRegistration.h"
 #include "gm/core/VelGmCoreTypes.h"
 #include "gm/livetune/VelGmLiveTune.h"
+#include "gm/reporting/ReportingServices.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -26,6 +27,7 @@ void RegisterComponentTypes() {
   ::RegisterPlayComponents();
   ::RegisterUiPanelComponents();
   ZintarGM::RegisterVelGmCoreTypes();
+  ZintarGM::RegisterReportingServices();
   ZintarGM::VelGmLiveTune::Register();
 }
 
