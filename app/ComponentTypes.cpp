@@ -6,6 +6,7 @@
 #include "gm/core/VelGmCoreTypes.h"
 #include "gm/livetune/VelGmLiveTune.h"
 #include "gm/reporting/ReportingServices.h"
+#include "gm/reporting/VelGMAppsFlyerController.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -29,6 +30,7 @@ void RegisterComponentTypes() {
   ZintarGM::RegisterVelGmCoreTypes();
   ZintarGM::RegisterReportingServices();
   ZintarGM::VelGmLiveTune::Register();
+  ZintarGMAppsFlyer::VelGMAppsFlyerController::RegisterType();
 }
 
 }  // namespace curvekick

@@ -50,6 +50,10 @@ class AttributionService {
                   [this](const httplib::Request& request, httplib::Response& response) {
                     Record(request);
                     if (Refuses(response)) return;
+                    if (std::string set = ConversionData(); !set.empty()) {
+                      response.set_content(set, "application/json");
+                      return;
+                    }
                     nlohmann::ordered_json answer{{"af_status", "Organic"}};
                     {
                       std::lock_guard lock(_mutex);
@@ -87,6 +91,12 @@ class AttributionService {
     _failBody = std::move(body);
   }
 
+  // Every device is answered with this conversion data instead (empty: organic, as by default).
+  void SetConversionData(std::string json) {
+    std::lock_guard lock(_mutex);
+    _conversionData = std::move(json);
+  }
+
   std::vector<Received> Requests(const std::string& path) const {
     std::lock_guard lock(_mutex);
     std::vector<Received> found;
@@ -103,6 +113,10 @@ class AttributionService {
     for (const auto& [name, value] : request.params) received.params.emplace(name, value);
     _received.push_back(std::move(received));
   }
+  std::string ConversionData() const {
+    std::lock_guard lock(_mutex);
+    return _conversionData;
+  }
   bool Refuses(httplib::Response& response) {
     std::lock_guard lock(_mutex);
     if (_failStatus == 0) return false;
@@ -118,6 +132,7 @@ class AttributionService {
   mutable std::mutex _mutex;
   std::vector<Received> _received;
   std::set<std::string> _seenDevices;
+  std::string _conversionData;
   int _failStatus = 0;
   std::string _failBody;
 };
