@@ -73,8 +73,10 @@ TEST(HttpBrokenAnswer, ACutOrStalledBodyIsNoAnswer) {
       EXPECT_NE(stored.back().answerStatus, 0);
     }
     server.ClearFaults();
-    auto healthy =
-        HttpClient::PostForm(server.BaseUrl() + "/payment", HttpForm(), {5, true, server.CaFile().string()});
+    platform::HttpRequestOptions healthyOptions;
+    healthyOptions.caFile = server.CaFile().string();
+    healthyOptions.timeoutSeconds = 5;
+    auto healthy = HttpClient::PostForm(server.BaseUrl() + "/payment", HttpForm(), healthyOptions);
     ASSERT_TRUE(PumpUntilDone(*healthy));
     EXPECT_EQ(healthy->Status(), 200) << healthy->Error();
     HttpClient::AbortAll();
