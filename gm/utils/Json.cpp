@@ -3,7 +3,7 @@
 // yields null at the top instead of values invented from a lost position.
 #include "gm/utils/Json.h"
 
-#include "gm/utils/JsonNodeArena.h"
+#include "JsonNodeArena.h"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "gm/utils/JsonNodeArena.h"
+#include "JsonNodeArena.h"
 
 #include <algorithm>
 #include <cassert>

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "JsonNodeArena.h"
 #include "gm/utils/Json.h"
-#include "gm/utils/JsonNodeArena.h"
 
 namespace ZintarUtils {
 

@@ -11,10 +11,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "SceneBatches.h"
+#include "SpriteLibrary.h"
 #include "platform/log/Log.h"
 #include "platform/render/RenderSettings.h"
-#include "platform/render/SceneBatches.h"
-#include "platform/render/SpriteLibrary.h"
 #include "platform/scene3d/Camera.h"
 #include "platform/scene3d/Screen.h"
 
@@ -147,16 +147,26 @@ void main() { fragColor = texture(uTexture, vUv) * vColor; }
 
 constexpr float kCorners[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
 
+// Whether a shader compiled or a program linked (`status`); if not, `error` gets `failure` and the
+// object's log.
+template <typename GetInteger, typename GetLog>
+bool Built(GLuint object, GLenum status, GetInteger getInteger, GetLog getLog, const char* failure,
+           std::string& error) {
+  GLint ok = GL_FALSE;
+  getInteger(object, status, &ok);
+  if (ok) return true;
+  char log[1024] = {};
+  getLog(object, sizeof log, nullptr, log);
+  error = std::string(failure) + log;
+  return false;
+}
+
 GLuint CompileShader(GLenum kind, const char* source, std::string& error) {
   GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("shader does not compile: ") + log;
+  if (!Built(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog,
+             "shader does not compile: ", error)) {
     glDeleteShader(shader);
     return 0;
   }
@@ -177,12 +187,8 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, std::st
   glLinkProgram(program);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    error = std::string("shader program does not link: ") + log;
+  if (!Built(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
+             "shader program does not link: ", error)) {
     glDeleteProgram(program);
     return 0;
   }
