@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
-#include <thread>
 
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
@@ -68,12 +67,15 @@ bool DriverChosenByUser() {
 }
 
 // The driver load begun by BeginLoadingDriver: the thread, and the video subsystem reference it was
-// begun under, which Open gives back once it holds its own.
+// begun under, which Open gives back once it holds its own. An SDL thread, so that what SDL keeps per
+// thread goes with it.
 struct DriverLoad {
-  std::thread thread;
+  SDL_Thread* thread = nullptr;
   bool holdsVideo = false;
-  ~DriverLoad() {
-    if (thread.joinable()) thread.join();
+  ~DriverLoad() { Join(); }
+  void Join() {
+    if (thread != nullptr) SDL_WaitThread(thread, nullptr);
+    thread = nullptr;
   }
 };
 
@@ -83,8 +85,7 @@ DriverLoad& EarlyLoad() {
 }
 
 void FinishLoadingDriver() {
-  DriverLoad& load = EarlyLoad();
-  if (load.thread.joinable()) load.thread.join();
+  EarlyLoad().Join();
 }
 
 void ReleaseEarlyVideo() {
@@ -98,11 +99,12 @@ void ReleaseEarlyVideo() {
 
 void Window::BeginLoadingDriver() {
   DriverLoad& load = EarlyLoad();
-  if (load.thread.joinable() || load.holdsVideo) return;
+  if (load.thread != nullptr || load.holdsVideo) return;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // Open() tries again and reports
   load.holdsVideo = true;
   // Nothing else touches SDL's video state until Open() has joined this thread.
-  load.thread = std::thread([] { SDL_GL_LoadLibrary(nullptr); });
+  load.thread =
+      SDL_CreateThread([](void*) { return SDL_GL_LoadLibrary(nullptr); }, "gl-driver-load", nullptr);
 }
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowOpenError& error) {
