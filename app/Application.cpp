@@ -135,6 +135,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   GmClientSetup::ReportStatusChanges();
   GmClientSeam::Install();
   AttributionSetup::Apply(options);
+  session.PhaseDone("component types and client set-up");
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 

@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/log/Log.h"
+#include "platform/net/HttpClient.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/render/Font.h"
 #include "platform/scene3d/Screen.h"
@@ -60,7 +61,16 @@ void RunSession::InstallClock() {
 }
 
 void RunSession::PrepareHost() {
-  if (!_options.headless) platform::Window::BeginLoadingDriver();
+  // The HTTP stack loads in the background too (the client's first exchange comes in the first frame);
+  // in a window, after the GL driver, which it would otherwise delay in the dynamic loader.
+  const auto loadHttp = [offline = _options.offline] {
+    if (!offline) platform::HttpClient::LoadInBackground();
+  };
+  if (_options.headless) {
+    loadHttp();
+  } else {
+    platform::Window::BeginLoadingDriver(loadHttp);
+  }
 }
 
 std::optional<int> RunSession::OpenHost() {

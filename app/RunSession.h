@@ -36,7 +36,7 @@ class RunSession {
 
   // The steps of a start-up, in this order; each returns the exit code of its failure, or none.
   std::optional<int> ReadReplay();
-  // Starts what the host needs that can be had in the background (a window's GL driver).
+  // Starts what can be loaded in the background: a window's GL driver, the HTTP stack.
   void PrepareHost();
   void InstallClock();
   std::optional<int> OpenHost();

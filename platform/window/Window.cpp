@@ -72,6 +72,7 @@ bool DriverChosenByUser() {
 struct DriverLoad {
   SDL_Thread* thread = nullptr;
   bool holdsVideo = false;
+  std::function<void()> afterwards;
   ~DriverLoad() { Join(); }
   void Join() {
     if (thread != nullptr) SDL_WaitThread(thread, nullptr);
@@ -97,14 +98,21 @@ void ReleaseEarlyVideo() {
 
 }  // namespace
 
-void Window::BeginLoadingDriver() {
+void Window::BeginLoadingDriver(std::function<void()> afterwards) {
   DriverLoad& load = EarlyLoad();
   if (load.thread != nullptr || load.holdsVideo) return;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // Open() tries again and reports
   load.holdsVideo = true;
+  load.afterwards = std::move(afterwards);
   // Nothing else touches SDL's video state until Open() has joined this thread.
-  load.thread =
-      SDL_CreateThread([](void*) { return SDL_GL_LoadLibrary(nullptr); }, "gl-driver-load", nullptr);
+  load.thread = SDL_CreateThread(
+      [](void* data) {
+        auto* self = static_cast<DriverLoad*>(data);
+        const int loaded = SDL_GL_LoadLibrary(nullptr);
+        if (self->afterwards) self->afterwards();
+        return loaded;
+      },
+      "gl-driver-load", &load);
 }
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowOpenError& error) {
