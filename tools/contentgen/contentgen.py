@@ -109,7 +109,8 @@ def ball_patches():
 GOAL_Z = 14.0          # the goal line; the environment draws the goal there
 GOAL_WIDTH = 6.0
 GOAL_HEIGHT = 3.0
-KEEPER_Z = GOAL_Z - 0.4
+# A step off his line: a ball he stops does not roll over it on its way down.
+KEEPER_Z = GOAL_Z - 1.0
 BALL_HEIGHT = 0.5
 # Volumes only the actors feel (save areas, walker borders, breakables) and the bullets: no drag or
 # aim ray stops on them.
@@ -353,7 +354,7 @@ def coin(p, i, pos):
     return [pickup, burst]
 
 
-def turret(p, i, side, z, height=1.2, spawn_time=2.0, life=2.5):
+def turret(p, i, side, z, height=1.2, spawn_time=2.0, life=3.0):
     """A turret beside the pitch firing across it; its bullets knock the ball off its path."""
     dark = [0.2, 0.22, 0.26, 1]
     accent = [0.95, 0.35, 0.15, 1]
@@ -373,10 +374,11 @@ def bullet_template():
     return {"objects": [obj("bullet", "Bullet", [
         mesh("Sphere", [0.15, 0.15, 0.18, 1]),
         comp("SphereCollider", {"isTrigger": False, "radius": 0.5}),
-        comp("Rigidbody", {"mass": 0.3, "useGravity": False, "isKinematic": False}),
-        comp("BulletBehavior", {"speed": 3.0})],
+        # As heavy as the ball: what it hits, it pushes away at about its own 7 units a second.
+        comp("Rigidbody", {"mass": 1.0, "useGravity": False, "isKinematic": False}),
+        comp("BulletBehavior", {"speed": 7.0})],
         # Hidden as made: a bullet wakes, and is launched, when its turret shows it.
-        scale=[0.45, 0.45, 0.45], tag="PhysicalObject", layer=NO_RAY, active=False, children=[
+        scale=[0.7, 0.7, 0.7], tag="PhysicalObject", layer=NO_RAY, active=False, children=[
             piece("Glow", "Sphere", [1.0, 0.45, 0.15, 1], [0, 0, 0.25], [0.6, 0.6, 0.6], material="Unlit")])]}
 
 
@@ -428,16 +430,18 @@ def crate(p, i, pos, kind="crate"):
             obj(f"{p}prop{i}_broken", "Broken", children=shards + [dust], active=False)])
 
 
-def score_target(p, tx, ty):
+def score_target(p, tx, ty, size=1.4):
+    """A target in the goal: only a ball that goes through it scores (the goal mouth does not)."""
+    k = size / 1.4
     return [obj(f"{p}target", "ScoreTarget", [mesh("Cylinder", [0.95, 0.18, 0.2, 1]),
                                              comp("SphereCollider", {"isTrigger": True, "radius": 0.5}),
                                              comp("TargetScoreDeterminator")],
-                position=[tx, ty, GOAL_Z + 0.2], rotation=[90, 0, 0], scale=[1.4, 0.1, 1.4],
+                position=[tx, ty, GOAL_Z + 0.2], rotation=[90, 0, 0], scale=[size, 0.1, size],
                 tag="ScoreDeterminator", layer="IgnoreAtEnd"),
             obj(None, "TargetRings", children=[
-                piece("Ring", "Cylinder", WHITE, [0, 0, -0.12], [1.0, 0.02, 1.0], [90, 0, 0]),
-                piece("Bull", "Cylinder", [0.95, 0.18, 0.2, 1], [0, 0, -0.15], [0.55, 0.02, 0.55], [90, 0, 0]),
-                piece("Eye", "Cylinder", [1.0, 0.86, 0.2, 1], [0, 0, -0.18], [0.2, 0.02, 0.2], [90, 0, 0]),
+                piece("Ring", "Cylinder", WHITE, [0, 0, -0.12], [1.0 * k, 0.02, 1.0 * k], [90, 0, 0]),
+                piece("Bull", "Cylinder", [0.95, 0.18, 0.2, 1], [0, 0, -0.15], [0.55 * k, 0.02, 0.55 * k], [90, 0, 0]),
+                piece("Eye", "Cylinder", [1.0, 0.86, 0.2, 1], [0, 0, -0.18], [0.2 * k, 0.02, 0.2 * k], [90, 0, 0]),
             ], position=[tx, ty, GOAL_Z + 0.2])]
 
 
@@ -462,8 +466,10 @@ def goal_colliders(p, scores):
     half = GOAL_WIDTH / 2
     post = {"isTrigger": False, "size": [1, 2, 1]}
     return obj(f"{p}goal", "Goal", position=[0, 0, GOAL_Z], children=[
+        # From half a ball over the line: a ball that only touches the line, or comes off the keeper
+        # just in front of it, has not scored.
         obj(f"{p}mouth", "GoalMouth", [comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]}, f"{p}gate")],
-            position=[0, 1.5, 0.4], scale=[GOAL_WIDTH, 3, 0.8], tag="ScoreDeterminator" if scores else None,
+            position=[0, 1.5, 0.9], scale=[GOAL_WIDTH, 3, 0.8], tag="ScoreDeterminator" if scores else None,
             layer="IgnoreAtEnd"),
         obj(f"{p}postL", "PostLeft", [comp("BoxCollider", post)], position=[-half - 0.15, 1.5, 0],
             scale=[0.3, 1.5, 0.3], tag="PhysicalObject"),
@@ -508,8 +514,8 @@ def sub_level(p, no, active, ball_x=0.0, ball_z=0.0, keeper_style=None, keeper_a
         children.append(wall(p, i, x, z, count, motion[0] if motion else None))
     for i, (x0, x1, z, *direction) in enumerate(walkers):
         children.append(walker(p, i, x0, x1, z, direction[0] if direction else 0))
-    for i, (tx, ty) in enumerate(targets):
-        children += score_target(f"{p}t{i}_", tx, ty)
+    for i, (tx, ty, *size) in enumerate(targets):
+        children += score_target(f"{p}t{i}_", tx, ty, *size)
     for i, (side, z, *rest) in enumerate(turrets):
         children.append(turret(p, i, side, z, *rest))
     for i, (a, b, speed) in enumerate(sliders):
@@ -530,62 +536,68 @@ def level(name, subs):
 
 # Play order; difficulty rises along it: an open goal first, then pickups and props, a keeper who
 # covers more and more of the goal, walls that jump, walkers, turrets, sliding barriers, and their
-# combinations. The first six keep their names and shapes (level 2 has three sub-levels, level 1 two).
+# combinations. After the first six (which keep their names and shapes: level 2 has three
+# sub-levels, level 1 two), the order is the level bot's: the share of its drags that score falls
+# from one level to the next (tools/levelbot, the table in the README).
 LEVELS = {
     "FirstKick": [dict(), dict(ball_x=-1.5, coins=[[-1.2, 1.0, 5]])],
     "ThreeShots": [dict(coins=[[0, 1.0, 4], [0, 1.2, 8]]),
                    dict(ball_x=-2.0, props=[([-0.8, 0.5, 7],)]),
                    dict(ball_x=2.0, keeper_style="Lazy", keeper_areas=("centre",))],
-    "CoinCurve": [dict(coins=[[-1.5, 1.0, 4], [-2.5, 1.2, 7], [-2.0, 1.4, 10]], targets=[(-2.0, 2.2)])],
-    "Wall": [dict(walls=[(0, 8, 3)]), dict(ball_x=-1.5, walls=[(-1.0, 8, 2)], keeper_style="Lazy",
+    "CoinCurve": [dict(coins=[[-1.5, 1.0, 4], [-2.5, 1.2, 7], [-2.0, 1.4, 10]], targets=[(-1.6, 1.9, 2.8)])],
+    "Wall": [dict(walls=[(0, 8, 2)]), dict(ball_x=-1.5, walls=[(-1.0, 8, 2)], keeper_style="Lazy",
                                           keeper_areas=("centre",))],
-    "TwoTargets": [dict(targets=[(2.0, 2.2)], props=[([1.0, 0.5, 8],)]),
-                   dict(ball_x=1.0, targets=[(-2.0, 0.8)], coins=[[0.0, 1.0, 6]])],
-    "LongRange": [dict(ball_z=-4.0, coins=[[0, 1.0, 2], [0, 1.2, 6]]),
-                  dict(ball_z=-4.0, ball_x=-2.5, keeper_style="Lazy")],
-    "KeeperAwake": [dict(keeper_style="Lazy"), dict(ball_x=2.0, keeper_style="Lazy", coins=[[1.5, 1.2, 6]])],
-    "Turret": [dict(turrets=[(1, 7.0, 1.2, 2.5)]), dict(ball_x=-1.5, turrets=[(-1, 9.0, 1.5, 2.0)],
-                                                    coins=[[-1.0, 1.2, 5]])],
-    "Slider": [dict(sliders=[([-3.0, 0.9, 9.0], [3.0, 0.9, 9.0], 5.0)]),
-               dict(ball_x=1.5, keeper_style="Lazy", sliders=[([-2.5, 0.9, 7.0], [2.5, 0.9, 7.0], 6.0)])],
-    "Walkers": [dict(walkers=[(-3.0, 3.0, 8.0)]),
+    "TwoTargets": [dict(targets=[(1.6, 1.8, 2.6)], props=[([1.0, 0.5, 8],)]),
+                   dict(ball_x=1.0, targets=[(-1.6, 1.2, 2.6)], coins=[[0.0, 1.0, 6]])],
+    "LongRange": [dict(ball_z=-4.0, coins=[[0, 1.0, 2], [0, 1.2, 6]], keeper_style="Lazy", keeper_areas=("left", "centre")),
+                  dict(ball_z=-4.0, ball_x=-2.5, keeper_style="Mid")],
+    "Turret": [dict(turrets=[(1, 7.0, 1.2, 0.9), (-1, 9.0, 1.5, 1.02)], keeper_style="Lazy", keeper_areas=("centre",)),
+               dict(ball_x=-1.5, turrets=[(-1, 9.0, 1.5, 0.9)], keeper_style="Lazy", coins=[[-1.0, 1.2, 5]])],
+    "KeeperAwake": [dict(keeper_style="Lazy"), dict(ball_x=2.0, keeper_style="Mid", coins=[[1.5, 1.2, 6]])],
+    "Slider": [dict(sliders=[([-3.0, 0.9, 9.0], [3.0, 0.9, 9.0], 6.0)], keeper_style="Lazy", keeper_areas=("centre",)),
+               dict(ball_x=1.5, keeper_style="Lazy", sliders=[([-2.5, 0.9, 7.0], [2.5, 0.9, 7.0], 7.0)])],
+    "Walkers": [dict(walkers=[(-3.0, 3.0, 8.0)], keeper_style="Lazy"),
                 dict(ball_x=-1.0, keeper_style="Lazy", walkers=[(-4.0, 0.0, 7.0), (0.0, 4.0, 9.0, 1)])],
     "Crates": [dict(keeper_style="Mid", props=[([-1.5, 0.5, 6],), ([1.5, 0.5, 9], "barrel")]),
-               dict(ball_x=1.0, walls=[(0.5, 8, 2)], props=[([-1.0, 0.5, 5], "barrel")], coins=[[-0.5, 1.2, 7]])],
+               dict(ball_x=1.0, keeper_style="Lazy", walls=[(0.5, 8, 2)], props=[([-1.0, 0.5, 5], "barrel")],
+                    coins=[[-0.5, 1.2, 7]])],
     "NightOpener": [dict(keeper_style="Mid", coins=[[0.5, 1.2, 6], [1.0, 1.4, 9]]),
                     dict(ball_x=-2.0, keeper_style="Mid", walls=[(-0.5, 8, 3)]),
-                    dict(ball_x=1.5, turrets=[(-1, 8.0, 1.2, 2.0)], keeper_style="Lazy")],
-    "CrossFire": [dict(turrets=[(1, 6.0, 1.2, 2.2), (-1, 10.0, 1.6, 2.6)]),
-                  dict(ball_x=-1.5, keeper_style="Mid", turrets=[(1, 8.0, 1.4, 2.0)])],
-    "GateKeeper": [dict(keeper_style="Long"), dict(ball_x=-2.5, keeper_style="Long", coins=[[-1.5, 1.2, 6]])],
-    "TargetWall": [dict(targets=[(-1.8, 2.0)], walls=[(-0.5, 8, 3)]),
-                   dict(ball_x=2.0, targets=[(2.0, 0.9)], walls=[(1.0, 7, 2)], props=[([0.0, 0.5, 10],)])],
+                    dict(ball_x=1.5, turrets=[(-1, 8.0, 1.2, 0.96)], keeper_style="Mid")],
+    "CrossFire": [dict(keeper_style="Mid", turrets=[(1, 6.0, 1.2, 0.9), (-1, 10.0, 1.6, 1.02)]),
+                  dict(ball_x=-1.5, keeper_style="Mid", turrets=[(1, 8.0, 1.4, 0.84)], walls=[(0, 6, 2)])],
+    "TripleThreat": [dict(turrets=[(1, 7.0, 1.3, 0.84)], keeper_style="Mid"),
+                     dict(ball_x=-1.5, walkers=[(-3.0, 3.0, 8.0)], keeper_style="Long"),
+                     dict(ball_x=1.5, keeper_style="Long", walls=[(1.0, 7, 2)])],
+    "TargetWall": [dict(targets=[(-1.8, 2.0, 2.0)], walls=[(-0.5, 8, 3)]),
+                   dict(ball_x=2.0, targets=[(2.0, 0.9, 2.0)], walls=[(1.0, 7, 2)], props=[([0.0, 0.5, 10],)])],
     "MovingWall": [dict(keeper_style="Mid", sliders=[([-3.0, 0.9, 10.0], [3.0, 0.9, 10.0], 4.0)],
                         walkers=[(-3.5, 3.5, 6.0)])],
-    "DeepShot": [dict(ball_z=-5.0, keeper_style="Mid", walls=[(0, 6, 3)]),
-                 dict(ball_z=-5.0, ball_x=2.5, keeper_style="Mid", coins=[[2.0, 1.2, 0], [1.0, 1.4, 5]])],
-    "TripleThreat": [dict(turrets=[(1, 7.0, 1.3, 1.8)], keeper_style="Lazy"),
-                     dict(ball_x=-1.5, walkers=[(-3.0, 3.0, 8.0)], keeper_style="Mid"),
-                     dict(ball_x=1.5, keeper_style="Long")],
-    "Corners": [dict(targets=[(-2.4, 2.4)], keeper_style="Long", keeper_areas=("left", "centre")),
-                dict(ball_x=1.5, targets=[(2.4, 2.4)], keeper_style="Long", keeper_areas=("centre", "right"))],
-    "Gauntlet": [dict(keeper_style="Mid", turrets=[(-1, 9.0, 1.3, 2.0)],
-                      sliders=[([-2.5, 0.9, 6.0], [2.5, 0.9, 6.0], 5.0)])],
+    "DeepShot": [dict(ball_z=-5.0, keeper_style="Long", walls=[(0, 6, 3)]),
+                 dict(ball_z=-5.0, ball_x=2.5, keeper_style="Long", coins=[[2.0, 1.2, 0], [1.0, 1.4, 5]])],
     "WideWall": [dict(keeper_style="Long", walls=[(0, 8, 5)]),
                  dict(ball_x=-2.0, keeper_style="Long", walls=[(-1.0, 7, 4)], coins=[[-1.5, 1.4, 4]])],
-    "DoubleWall": [dict(keeper_style="Mid", walls=[(-1.0, 6, 2), (1.0, 10, 2)]),
-                   dict(ball_x=2.0, keeper_style="Mid", walls=[(0.5, 6, 3)], walkers=[(-3.0, 3.0, 10.0)])],
-    "Storm": [dict(keeper_style="Long", turrets=[(1, 6.0, 1.2, 1.6), (-1, 9.0, 1.5, 1.8)]),
-              dict(ball_x=-1.0, keeper_style="Long", turrets=[(1, 8.0, 1.4, 1.5)], props=[([0.5, 0.5, 5],)])],
-    "Fortress": [dict(keeper_style="Long", walls=[(0, 8, 3)], sliders=[([-3.0, 0.9, 11.0], [3.0, 0.9, 11.0], 5.0)]),
-                 dict(ball_x=-2.0, keeper_style="Long", turrets=[(1, 7.0, 1.3, 1.8)], walls=[(-0.5, 9, 2)]),
+    "GateKeeper": [dict(keeper_style="Long"), dict(ball_x=-2.5, keeper_style="Long", coins=[[-1.5, 1.2, 6]])],
+    "Gauntlet": [dict(keeper_style="Long", turrets=[(-1, 9.0, 1.3, 0.9)],
+                      sliders=[([-2.5, 0.9, 6.0], [2.5, 0.9, 6.0], 5.0)])],
+    "Storm": [dict(keeper_style="Long", turrets=[(1, 6.0, 1.2, 0.72), (-1, 8.0, 1.5, 0.78), (1, 10.0, 1.1, 0.84)]),
+              dict(ball_x=-1.0, keeper_style="Long", turrets=[(1, 8.0, 1.4, 0.72), (-1, 6.0, 1.2, 0.78)],
+                   props=[([0.5, 0.5, 5],)])],
+    "Corners": [dict(targets=[(-2.3, 2.3, 1.8)], keeper_style="Long", keeper_areas=("left", "centre")),
+                dict(ball_x=1.5, targets=[(2.3, 2.3, 1.8)], keeper_style="Long", keeper_areas=("centre", "right"))],
+    "DoubleWall": [dict(keeper_style="Long", walls=[(-1.0, 6, 2), (1.0, 10, 2)]),
+                   dict(ball_x=2.0, keeper_style="Long", walls=[(0.5, 6, 3)], walkers=[(-3.0, 3.0, 10.0)])],
+    "Fortress": [dict(keeper_style="Long", walls=[(0, 8, 3)], sliders=[([-3.0, 0.9, 11.0], [3.0, 0.9, 11.0], 5.0)],
+                      targets=[(-2.2, 1.6, 1.8)]),
+                 dict(ball_x=-2.0, keeper_style="Long", turrets=[(1, 7.0, 1.3, 0.84)], walls=[(-0.5, 9, 3)]),
                  dict(ball_x=2.0, keeper_style="Long", walkers=[(-3.0, 3.0, 7.0)],
-                      sliders=[([-2.5, 0.9, 10.0], [2.5, 0.9, 10.0], 6.0)])],
-    "Finale": [dict(ball_z=-3.0, keeper_style="Long", walls=[(0, 7, 4)], turrets=[(-1, 10.0, 1.4, 1.6)]),
+                      sliders=[([-2.5, 0.9, 10.0], [2.5, 0.9, 10.0], 6.0)], targets=[(2.2, 2.2, 1.8)])],
+    "Finale": [dict(ball_z=-3.0, keeper_style="Long", walls=[(0, 7, 4)], turrets=[(-1, 10.0, 1.4, 0.78)],
+                    targets=[(-2.3, 2.3, 1.6)]),
                dict(ball_x=2.0, keeper_style="Long", walkers=[(-3.5, 0.0, 6.0), (0.0, 3.5, 9.0, 1)],
-                    coins=[[1.5, 1.2, 4]]),
+                    targets=[(2.3, 1.0, 1.6)]),
                dict(ball_x=-2.0, ball_z=-2.0, keeper_style="Long", sliders=[([-3.0, 0.9, 10.0], [3.0, 0.9, 10.0], 6.0)],
-                    turrets=[(1, 6.0, 1.2, 1.7)], props=[([-1.0, 0.5, 4], "barrel")])],
+                    turrets=[(1, 6.0, 1.2, 0.78)], props=[([-1.0, 0.5, 4], "barrel")], walls=[(-0.5, 8, 2)])],
 }
 
 SCENE_LEVELS = list(LEVELS)
@@ -700,22 +712,28 @@ def defender_controller():
                  track("Body", "position", [(0, [0, 0, 0]), (0.125, [0, 0.05, 0]), (0.25, [0, 0, 0]),
                                             (0.375, [0, 0.05, 0]), (0.5, [0, 0, 0])])]
     clips = [
-        clip("Idle", [track("Body", "position", [(0, [0, 0, 0]), (0.5, [0, -0.03, 0]), (1.0, [0, 0, 0])]),
-                      *arms([0, 0.5, 1.0], [-out, -out - 5, -out])], length=1.0, loop=True),
+        # The standing motions move limbs and the head only: the body carries the solid collider, and
+        # a motion picked at random must not change what the ball meets.
+        clip("Idle", [*arms([0, 0.5, 1.0], [-out, -out - 5, -out]),
+                      track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.5, [4, 0, 0]), (1.0, [0, 0, 0])])],
+             length=1.0, loop=True),
         clip("DanceOne", [*arms([0, 0.3, 0.6, 0.9, 1.2], [-out, -150, -out, -out, -out], [out, out, out, 150, out]),
-                          track("Body", "position", [(0, [0, 0, 0]), (0.3, [0.08, 0, 0]), (0.6, [0, 0, 0]),
-                                                     (0.9, [-0.08, 0, 0]), (1.2, [0, 0, 0])]),
+                          track("Body/LegL", "rotation", [(0, [0, 0, 0]), (0.3, [0, 0, -12]), (0.6, [0, 0, 0]),
+                                                          (1.2, [0, 0, 0])]),
+                          track("Body/LegR", "rotation", [(0, [0, 0, 0]), (0.6, [0, 0, 0]), (0.9, [0, 0, 12]),
+                                                          (1.2, [0, 0, 0])]),
                           track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.3, [0, 0, 10]), (0.9, [0, 0, -10]),
                                                           (1.2, [0, 0, 0])])], length=1.2, loop=True),
-        clip("DanceTwo", [track("Body", "position", [(0, [0, 0, 0]), (0.2, [0, -0.18, 0]), (0.4, [0, 0, 0]),
-                                                     (0.6, [0, -0.18, 0]), (0.8, [0, 0, 0])]),
+        clip("DanceTwo", [track("Body/LegL", "rotation", [(0, [0, 0, 0]), (0.2, [-25, 0, 0]), (0.4, [0, 0, 0]),
+                                                          (0.8, [0, 0, 0])]),
+                          track("Body/LegR", "rotation", [(0, [0, 0, 0]), (0.4, [0, 0, 0]), (0.6, [-25, 0, 0]),
+                                                          (0.8, [0, 0, 0])]),
                           *arms([0, 0.2, 0.4, 0.6, 0.8], [-20, -5, -20, -5, -20], x=[-70, -80, -70, -80, -70]),
                           track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.4, [12, 0, 0]), (0.8, [0, 0, 0])])],
              length=0.8, loop=True),
         clip("ChickenDance", [*arms([0, 0.15, 0.3, 0.45, 0.6], [-20, -65, -20, -65, -20]),
                               track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.15, [22, 0, 0]), (0.3, [0, 0, 0]),
-                                                              (0.45, [22, 0, 0]), (0.6, [0, 0, 0])]),
-                              track("Body", "position", [(0, [0, 0, 0]), (0.3, [0, -0.08, 0]), (0.6, [0, 0, 0])])],
+                                                              (0.45, [22, 0, 0]), (0.6, [0, 0, 0])])],
              length=0.6, loop=True),
         # A little hop before each walk (and after each turn); it calls for the walk at its end.
         clip("WalkTurn", [track("Body", "position", [(0, [0, 0, 0]), (0.15, [0, 0.12, 0]), (0.35, [0, 0, 0])]),

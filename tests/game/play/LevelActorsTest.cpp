@@ -335,6 +335,28 @@ TEST_F(LevelActorsTest, ATurretReusesItsFiveBulletsAndShootsAlongItsMuzzle) {
   EXPECT_LE(seen.size(), 5u);
 }
 
+TEST_F(LevelActorsTest, ABulletThatMeetsTheBallKnocksItOffItsPath) {
+  ballBehavior->forceCoefficient = 1.0f;  // the shipped ball's: its body keeps the path's pace
+  Step();
+  ObjectPool pool("Actors/Bullet");
+  GameObject* bullet = pool.GetObjectFromPool();
+  ASSERT_NE(bullet, nullptr);
+  DragThrough({{0, 0, 3}, {0, 0, 12}, {0, 1.5f, 35.5f}});
+  // Fired from the right across the path, so as to cross it as the ball gets there.
+  ASSERT_GE(TimeUntil([&] { return ball->GetTransform().Position().z > 12.0f; }, 3.0), 0.0);
+  // The ball is 0.2 s from `ahead` (2.4 units at 12 a second), and so is the bullet (1.4 at 7 a second).
+  float t = ballBehavior->NormalizedT();
+  const Vec3 ahead = path->MoveAlong(t, 2.4f);
+  bullet->GetTransform().SetPosition(ahead + Vec3(1.4f, 0, 0));
+  bullet->GetTransform().SetEulerAngles({0, -90, 0});
+  bullet->SetActive(true);
+  ASSERT_GE(TimeUntil([&] { return ballBehavior->isHit; }, 1.0), 0.0);
+  EXPECT_EQ(ballBehavior->currentState, BallState::Missed);
+  RunFor(0.2);
+  EXPECT_LT(ball->GetComponent<platform::Rigidbody>()->Velocity().x, -0.5f)
+      << "pushed the way the bullet flew";
+}
+
 TEST_F(LevelActorsTest, ThePoolHandsOutTheLastReturnedCopyAndMakesAHiddenOneWhenEmpty) {
   GameObject& group = GameObject::Create("Owner");
   ObjectPool pool("Actors/Bullet", &group.GetTransform());
