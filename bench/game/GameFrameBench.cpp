@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/BenchFailure.h"
 #include "bench/game/FramePhaseProbe.h"
 #include "bench/game/ShotSession.h"
 #include "platform/core/Component.h"
@@ -49,6 +50,15 @@ void Fail(benchmark::State& state, const std::string& message) {
   g_anyFailed = true;
   state.SkipWithError(message.c_str());
 }
+
+}  // namespace
+
+// The other benchmark files of this program fail through here too.
+void bench::FailBenchmark(benchmark::State& state, const std::string& message) {
+  Fail(state, message);
+}
+
+namespace {
 
 FramePhaseProbe& Probe() {
   static FramePhaseProbe probe;

@@ -596,8 +596,10 @@ LEVELS = {
                     targets=[(-2.3, 2.3, 1.6)]),
                dict(ball_x=2.0, keeper_style="Long", walkers=[(-3.5, 0.0, 6.0), (0.0, 3.5, 9.0, 1)],
                     targets=[(2.3, 1.0, 1.6)]),
-               dict(ball_x=-2.0, ball_z=-2.0, keeper_style="Long", sliders=[([-3.0, 0.9, 10.0], [3.0, 0.9, 10.0], 6.0)],
-                    turrets=[(1, 6.0, 1.2, 0.78)], props=[([-1.0, 0.5, 4], "barrel")], walls=[(-0.5, 8, 2)])],
+               # The last shot of the list has every kind of actor at once.
+               dict(ball_x=-2.0, ball_z=-2.0, keeper_style="Long", sliders=[([-3.0, 0.9, 11.0], [3.0, 0.9, 11.0], 6.0)],
+                    turrets=[(1, 6.0, 1.2, 0.78)], props=[([-1.0, 0.5, 4], "barrel")], walls=[(-0.5, 8, 2)],
+                    walkers=[(-4.5, -1.5, 5.5)], coins=[[-1.6, 1.2, 2.0], [-1.0, 1.4, 6.5]])],
 }
 
 SCENE_LEVELS = list(LEVELS)
