@@ -355,10 +355,11 @@ def coin(p, i, pos):
 
 
 def turret(p, i, side, z, height=1.2, spawn_time=2.0, life=3.0):
-    """A turret beside the pitch firing across it; its bullets knock the ball off its path."""
+    """A turret beside the goal area firing across it (in sight of the camera behind the ball); its
+    bullets knock the ball off its path."""
     dark = [0.2, 0.22, 0.26, 1]
     accent = [0.95, 0.35, 0.15, 1]
-    x = side * 7.0
+    x = side * 4.6
     return obj(f"{p}turret{i}", f"Turret{i}", [
         comp("GunBehavior", {"bullet": "Actors/Bullet", "spawnTime": spawn_time, "spawnPoint": f"{p}muzzle{i}",
                              "bulletLifeTime": life})],
@@ -551,8 +552,8 @@ LEVELS = {
                    dict(ball_x=1.0, targets=[(-1.6, 1.2, 2.6)], coins=[[0.0, 1.0, 6]])],
     "LongRange": [dict(ball_z=-4.0, coins=[[0, 1.0, 2], [0, 1.2, 6]], keeper_style="Lazy", keeper_areas=("left", "centre")),
                   dict(ball_z=-4.0, ball_x=-2.5, keeper_style="Mid")],
-    "Turret": [dict(turrets=[(1, 7.0, 1.2, 0.9), (-1, 9.0, 1.5, 1.02)], keeper_style="Lazy", keeper_areas=("centre",)),
-               dict(ball_x=-1.5, turrets=[(-1, 9.0, 1.5, 0.9)], keeper_style="Lazy", coins=[[-1.0, 1.2, 5]])],
+    "Turret": [dict(turrets=[(1, 9.5, 1.2, 0.9), (-1, 10.5, 1.5, 1.02)], keeper_style="Lazy"),
+               dict(ball_x=-1.5, turrets=[(-1, 10.5, 1.5, 0.9)], keeper_style="Lazy", coins=[[-1.0, 1.2, 5]])],
     "KeeperAwake": [dict(keeper_style="Lazy"), dict(ball_x=2.0, keeper_style="Mid", coins=[[1.5, 1.2, 6]])],
     "Slider": [dict(sliders=[([-3.0, 0.9, 9.0], [3.0, 0.9, 9.0], 6.0)], keeper_style="Lazy", keeper_areas=("centre",)),
                dict(ball_x=1.5, keeper_style="Lazy", sliders=[([-2.5, 0.9, 7.0], [2.5, 0.9, 7.0], 7.0)])],
@@ -563,10 +564,8 @@ LEVELS = {
                     coins=[[-0.5, 1.2, 7]])],
     "NightOpener": [dict(keeper_style="Mid", coins=[[0.5, 1.2, 6], [1.0, 1.4, 9]]),
                     dict(ball_x=-2.0, keeper_style="Mid", walls=[(-0.5, 8, 3)]),
-                    dict(ball_x=1.5, turrets=[(-1, 8.0, 1.2, 0.96)], keeper_style="Mid")],
-    "CrossFire": [dict(keeper_style="Mid", turrets=[(1, 6.0, 1.2, 0.9), (-1, 10.0, 1.6, 1.02)]),
-                  dict(ball_x=-1.5, keeper_style="Mid", turrets=[(1, 8.0, 1.4, 0.84)], walls=[(0, 6, 2)])],
-    "TripleThreat": [dict(turrets=[(1, 7.0, 1.3, 0.84)], keeper_style="Mid"),
+                    dict(ball_x=1.5, turrets=[(-1, 10.0, 1.2, 0.96)], keeper_style="Mid")],
+    "TripleThreat": [dict(turrets=[(1, 9.5, 1.3, 0.84)], keeper_style="Mid"),
                      dict(ball_x=-1.5, walkers=[(-3.0, 3.0, 8.0)], keeper_style="Long"),
                      dict(ball_x=1.5, keeper_style="Long", walls=[(1.0, 7, 2)])],
     "TargetWall": [dict(targets=[(-1.8, 2.0, 2.0)], walls=[(-0.5, 8, 3)]),
@@ -577,28 +576,30 @@ LEVELS = {
                  dict(ball_z=-5.0, ball_x=2.5, keeper_style="Long", coins=[[2.0, 1.2, 0], [1.0, 1.4, 5]])],
     "WideWall": [dict(keeper_style="Long", walls=[(0, 8, 5)]),
                  dict(ball_x=-2.0, keeper_style="Long", walls=[(-1.0, 7, 4)], coins=[[-1.5, 1.4, 4]])],
-    "GateKeeper": [dict(keeper_style="Long"), dict(ball_x=-2.5, keeper_style="Long", coins=[[-1.5, 1.2, 6]])],
-    "Gauntlet": [dict(keeper_style="Long", turrets=[(-1, 9.0, 1.3, 0.9)],
-                      sliders=[([-2.5, 0.9, 6.0], [2.5, 0.9, 6.0], 5.0)])],
-    "Storm": [dict(keeper_style="Long", turrets=[(1, 6.0, 1.2, 0.72), (-1, 8.0, 1.5, 0.78), (1, 10.0, 1.1, 0.84)]),
-              dict(ball_x=-1.0, keeper_style="Long", turrets=[(1, 8.0, 1.4, 0.72), (-1, 6.0, 1.2, 0.78)],
+    "Storm": [dict(keeper_style="Long", turrets=[(1, 9.0, 1.2, 0.72), (-1, 10.0, 1.5, 0.78), (1, 11.0, 1.1, 0.84)]),
+              dict(ball_x=-1.0, keeper_style="Long", turrets=[(1, 10.0, 1.4, 0.72), (-1, 9.0, 1.2, 0.78)],
                    props=[([0.5, 0.5, 5],)])],
+    "CrossFire": [dict(keeper_style="Mid", turrets=[(1, 9.0, 1.2, 0.9), (-1, 11.0, 1.6, 1.02)]),
+                  dict(ball_x=-1.5, keeper_style="Mid", turrets=[(1, 10.0, 1.4, 0.84)], walls=[(0, 6, 2)])],
+    "GateKeeper": [dict(keeper_style="Long"), dict(ball_x=-2.5, keeper_style="Long", coins=[[-1.5, 1.2, 6]])],
     "Corners": [dict(targets=[(-2.3, 2.3, 1.8)], keeper_style="Long", keeper_areas=("left", "centre")),
                 dict(ball_x=1.5, targets=[(2.3, 2.3, 1.8)], keeper_style="Long", keeper_areas=("centre", "right"))],
     "DoubleWall": [dict(keeper_style="Long", walls=[(-1.0, 6, 2), (1.0, 10, 2)]),
                    dict(ball_x=2.0, keeper_style="Long", walls=[(0.5, 6, 3)], walkers=[(-3.0, 3.0, 10.0)])],
     "Fortress": [dict(keeper_style="Long", walls=[(0, 8, 3)], sliders=[([-3.0, 0.9, 11.0], [3.0, 0.9, 11.0], 5.0)],
                       targets=[(-2.2, 1.6, 1.8)]),
-                 dict(ball_x=-2.0, keeper_style="Long", turrets=[(1, 7.0, 1.3, 0.84)], walls=[(-0.5, 9, 3)]),
+                 dict(ball_x=-2.0, keeper_style="Long", turrets=[(1, 9.5, 1.3, 0.84)], walls=[(-0.5, 9, 3)]),
                  dict(ball_x=2.0, keeper_style="Long", walkers=[(-3.0, 3.0, 7.0)],
                       sliders=[([-2.5, 0.9, 10.0], [2.5, 0.9, 10.0], 6.0)], targets=[(2.2, 2.2, 1.8)])],
-    "Finale": [dict(ball_z=-3.0, keeper_style="Long", walls=[(0, 7, 4)], turrets=[(-1, 10.0, 1.4, 0.78)],
+    "Gauntlet": [dict(keeper_style="Long", turrets=[(-1, 10.5, 1.3, 0.9)],
+                      sliders=[([-2.5, 0.9, 6.0], [2.5, 0.9, 6.0], 5.0)])],
+    "Finale": [dict(ball_z=-3.0, keeper_style="Long", walls=[(0, 7, 4)], turrets=[(-1, 11.0, 1.4, 0.78)],
                     targets=[(-2.3, 2.3, 1.6)]),
                dict(ball_x=2.0, keeper_style="Long", walkers=[(-3.5, 0.0, 6.0), (0.0, 3.5, 9.0, 1)],
                     targets=[(2.3, 1.0, 1.6)]),
                # The last shot of the list has every kind of actor at once.
                dict(ball_x=-2.0, ball_z=-2.0, keeper_style="Long", sliders=[([-3.0, 0.9, 11.0], [3.0, 0.9, 11.0], 6.0)],
-                    turrets=[(1, 6.0, 1.2, 0.78)], props=[([-1.0, 0.5, 4], "barrel")], walls=[(-0.5, 8, 2)],
+                    turrets=[(1, 9.0, 1.2, 0.78)], props=[([-1.0, 0.5, 4], "barrel")], walls=[(-0.5, 8, 2)],
                     walkers=[(-4.5, -1.5, 5.5)], coins=[[-1.6, 1.2, 2.0], [-1.0, 1.4, 6.5]])],
 }
 
