@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PRESET_RUN ?= release
 ARGS ?=
 
-.PHONY: run test deps build-run build-test bench format clean
+.PHONY: run test deps build-run build-test package-check bench format clean
 
 deps:
 	@bash scripts/install-deps
@@ -12,8 +12,9 @@ build-run: deps
 	cmake --preset $(PRESET_RUN) >/dev/null
 	cmake --build --preset $(PRESET_RUN) -j $(JOBS)
 
+# The game with a local tracker (tools/tracker-dev on a free port), stopped when the game quits.
 run: build-run
-	./build/$(PRESET_RUN)/app/curvekick $(ARGS)
+	bash scripts/run-game build/$(PRESET_RUN) $(ARGS)
 
 build-test: deps
 	cmake --preset asan >/dev/null
@@ -21,6 +22,12 @@ build-test: deps
 
 test: build-test
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) --no-print-directory package-check
+
+# Install to a staging prefix, compile the public headers alone, build the example host against the
+# installed package, run the installed and the packaged game (scripts/check-package).
+package-check: build-run
+	bash scripts/check-package build/$(PRESET_RUN)
 
 bench: deps
 	cmake --preset release >/dev/null

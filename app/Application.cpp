@@ -5,8 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "app/AttributionSetup.h"
 #include "app/ComponentTypes.h"
+#include "app/ContentRoot.h"
+#include "app/GmClientSeam.h"
+#include "app/GmClientSetup.h"
 #include "app/ProcessTime.h"
+#include "app/QualityTuningSetup.h"
 #include "app/QuitSignals.h"
 #include "app/RunSession.h"
 #include "game/flow/PlayerStat.h"
@@ -14,6 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
 #include "platform/device/Device.h"
+#include "platform/host/HostIdentity.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/DataDirectory.h"
 #include "platform/prefs/Preferences.h"
@@ -51,6 +57,22 @@ bool LoadFirstScene() {
   return platform::SceneManager::LoadScene(Application::kFirstScene);
 }
 
+// The product's identity, handed to the engine before anything reads it.
+bool HandInIdentity(const AppOptions& options, std::ostream& err) {
+  const ContentRootSearch content =
+      ContentRoot::Find(options.contentDirectory, ContentRoot::ExecutablePath());
+  if (!content.found) {
+    err << "curvekick: " << content.FailureText() << "\n";
+    return false;
+  }
+  platform::HostIdentityDef identity = platform::DefaultHostIdentityDef();
+  identity.packageId = CK_PACKAGE_ID;
+  identity.version = CK_VERSION;
+  identity.dataFolderName = Application::kDataFolderName;
+  identity.contentRoot = *content.found;
+  return platform::HostIdentity::Set(identity);
+}
+
 }  // namespace
 
 void Application::ApplyLogLevel(LogLevel level) {
@@ -82,6 +104,8 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   ApplyLogLevel(options.logLevel);
   QuitSignals::Install();  // early, so an interrupt during start-up still ends the run in order
 
+  if (!HandInIdentity(options, err)) return kStartupFailureExitCode;
+
   RunSession session(options, err);
   if (auto failed = session.ReadReplay()) return *failed;
   const std::filesystem::path dataDirectory = platform::DataDirectory::Resolve(options.dataDirectory);
@@ -89,6 +113,13 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   platform::Device::SetDataDirectory(dataDirectory);
   platform::Preferences::OpenInDirectory(dataDirectory);
   RegisterComponentTypes();
+  if (auto failed = GmClientSetup::Apply(options)) {
+    err << "curvekick: " << *failed << "\n";
+    return kStartupFailureExitCode;
+  }
+  GmClientSetup::ReportStatusChanges();
+  GmClientSeam::Install();
+  AttributionSetup::Apply(options);
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 
@@ -103,6 +134,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   session.SceneLoaded();
+  QualityTuningSetup::Start(options);
 
   platform::Log::Info("curvekick is running (data in " + dataDirectory.string() + "); interrupt to quit");
   const int exitCode = session.RunLoop();

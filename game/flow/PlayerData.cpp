@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "game/common/GameStateOrder.h"
 #include "game/flow/PlayerStat.h"
-#include "platform/core/Engine.h"
+#include "platform/state/ProcessState.h"
 
 PlayerData& PlayerData::Instance() {
   static PlayerData* instance = [] {
-    platform::Engine::ResetRequested().Subscribe([] { ResetInstance(); });
+    platform::ProcessState::Register({"game.player-data", kPlayerDataStateOrder, [] { ResetInstance(); }});
     return new PlayerData();
   }();
   return *instance;

@@ -9,7 +9,6 @@
 #include "game/play/GunBehavior.h"
 #include "game/play/KickerBehavior.h"
 #include "game/play/MovingObstacleBehavior.h"
-#include "platform/anim/AnimRegistration.h"
 #include "platform/anim/AnimationEvents.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Layers.h"
@@ -34,7 +33,6 @@ void RegisterAnimationEvents() {
 
 void RegisterActorComponents() {
   platform::Layers::Define(kIgnoreRaycastLayer, kIgnoreRaycastLayerName);
-  platform::RegisterAnimComponents();
   RegisterAnimationEvents();
   ComponentRegistry::Register<GoalKeeperBehavior>(
       "GoalKeeperBehavior",

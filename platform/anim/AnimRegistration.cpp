@@ -1,9 +1,7 @@
 #include "platform/anim/AnimRegistration.h"
 
-#include "platform/anim/AnimationLibrary.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/ComponentRegistry.h"
-#include "platform/core/Engine.h"
 
 namespace platform {
 
@@ -13,8 +11,6 @@ void RegisterAnimComponents() {
     f.Field("speed", &Animator::speed);
     f.Field("applyRootMotion", &Animator::applyRootMotion);
   });
-  // An engine reset may come with other content (tests): controllers are read again.
-  static Subscription onReset = Engine::ResetRequested().SubscribeScoped([] { AnimationLibrary::Clear(); });
 }
 
 }  // namespace platform

@@ -10,14 +10,18 @@
 #include "platform/anim/AnimatorControllerReader.h"
 #include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 namespace platform {
 
 namespace {
 
 // A failed read is remembered too (as null), so a broken file is reported once, not every frame.
+// Forgotten on an engine reset, which may come with other content (tests).
 std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>>& Cache() {
   static std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> cache;
+  ProcessState::Register({"platform.animations", kAnimationStateOrder, [] { AnimationLibrary::Clear(); }});
   return cache;
 }
 

@@ -6,15 +6,19 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/ComponentAccess.h"
+#include "ComponentAccess.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
+#include "platform/host/HostIdentity.h"
 #include "platform/log/Log.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 namespace platform {
 
@@ -23,19 +27,16 @@ namespace {
 using detail::ComponentAccess;
 using nlohmann::json;
 
-#ifdef CK_CONTENT_DIR
-const char* const kDefaultContentRoot = CK_CONTENT_DIR;
-#else
-const char* const kDefaultContentRoot = "content";
-#endif
-
 struct SceneState {
-  std::filesystem::path contentRoot = kDefaultContentRoot;
+  std::optional<std::filesystem::path> contentRoot;  // none: the host identity's
   std::string activeScene;
 };
 
 SceneState& State() {
-  static SceneState state;
+  static SceneState state = [] {
+    ProcessState::Register({"platform.scenes", kSceneStateOrder, [] { SceneManager::Reset(); }});
+    return SceneState{};
+  }();
   return state;
 }
 
@@ -242,7 +243,7 @@ class FileBuilder {
 };
 
 std::filesystem::path ContentFile(std::string_view relative) {
-  return State().contentRoot / (std::string(relative) + ".json");
+  return SceneManager::ContentRoot() / (std::string(relative) + ".json");
 }
 
 }  // namespace
@@ -252,7 +253,8 @@ void SceneManager::SetContentRoot(std::filesystem::path root) {
 }
 
 const std::filesystem::path& SceneManager::ContentRoot() {
-  return State().contentRoot;
+  const auto& chosen = State().contentRoot;
+  return chosen ? *chosen : HostIdentity::Get().contentRoot;
 }
 
 bool SceneManager::LoadScene(std::string_view name) {
@@ -287,7 +289,7 @@ const std::string& SceneManager::ActiveSceneName() {
 
 void SceneManager::Reset() {
   State().activeScene.clear();
-  State().contentRoot = kDefaultContentRoot;
+  State().contentRoot.reset();
 }
 
 GameObject* Instantiate(std::string_view resourcePath, Transform* parent) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/Application.h"
 #include "app/ComponentTypes.h"
+#include "app/ContentRoot.h"
 #include "app/RunSession.h"
 #include "game/flow/GmClientBridge.h"
 #include "game/flow/LevelController.h"
@@ -16,6 +18,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/device/Device.h"
+#include "platform/host/HostIdentity.h"
 #include "platform/input/PointerInput.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Camera.h"
@@ -32,9 +36,30 @@ bool ScreenIsClear() {
 
 }  // namespace
 
+bool BotGame::UseGameContent(const std::filesystem::path& fromCommandLine, std::string& error) {
+  const curvekick::ContentRootSearch content =
+      curvekick::ContentRoot::Find(fromCommandLine, curvekick::ContentRoot::ExecutablePath());
+  if (!content.found) {
+    error = content.FailureText();
+    return false;
+  }
+  platform::HostIdentityDef identity = platform::DefaultHostIdentityDef();
+  identity.packageId = CK_PACKAGE_ID;
+  identity.version = CK_VERSION;
+  identity.dataFolderName = curvekick::Application::kDataFolderName;
+  identity.contentRoot = *content.found;
+  if (!platform::HostIdentity::Set(identity)) {
+    error = "the game's identity was refused (see the log)";
+    return false;
+  }
+  return true;
+}
+
 BotGame::BotGame(std::filesystem::path workDirectory)
     : _work(std::move(workDirectory)), _clock(std::make_shared<platform::ManualClock>()) {
   curvekick::RegisterComponentTypes();
+  // The scene's game-management host stays offline: the bot's thousands of boots send nothing.
+  platform::Device::OverrideReachability(platform::Reachability::NotReachable);
   platform::Engine::SetClock(_clock);
   _onVerdict =
       BallBehavior::ShootingFinished.SubscribeScoped([this](bool goal) { _verdicts.push_back(goal); });

@@ -31,6 +31,11 @@ class BotGame {
   static constexpr double kFrameSeconds = 1.0 / 60;
   static constexpr const char* kSceneName = "SampleScene";
 
+  // Hands the game's identity to the engine as curvekick does: its package id and version, and the
+  // content found as curvekick finds it (the folder given, else beside the installed program, else the
+  // source tree of a program run from its build folder). False with `error` when there is none.
+  static bool UseGameContent(const std::filesystem::path& fromCommandLine, std::string& error);
+
   // `workDirectory` holds the data directory of each boot.
   explicit BotGame(std::filesystem::path workDirectory);
   ~BotGame();

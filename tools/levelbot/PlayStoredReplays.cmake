@@ -1,5 +1,5 @@
 # Plays every stored winning replay (REPLAYS/*.replay) with the real game, headless, at the level its
-# comment names, from a fresh data directory, and fails unless each run wins its level.
+# comment names, from a fresh data directory and offline, and fails unless each run wins its level.
 #   cmake -DCURVEKICK=... -DREPLAYS=... -DWORK=... -P PlayStoredReplays.cmake
 file(GLOB replays ${REPLAYS}/*.replay)
 if(NOT replays)
@@ -18,7 +18,7 @@ foreach(replay ${replays})
   set(data ${WORK}/${name})
   file(REMOVE_RECURSE ${data})
   file(MAKE_DIRECTORY ${data})
-  execute_process(COMMAND ${CURVEKICK} --headless --replay ${replay} --level ${level} --data-dir ${data}
+  execute_process(COMMAND ${CURVEKICK} --headless --offline --replay ${replay} --level ${level} --data-dir ${data}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(FIND "${out}${err}" "call panel to incrase mainlevel" won)
   if(NOT status EQUAL 0 OR won EQUAL -1)

@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "  --out DIR      write each level's winning run to DIR/<template>.replay (default: replays/levels)\n"
     "  --no-replays   write no replay\n"
     "  --markdown     print the table of levels in Markdown at the end\n"
+    "  --content-dir DIR  the game's content (default: as curvekick finds it)\n"
     "  --verbose      show the game's information lines\n"
     "  -h, --help     show this text\n"
     "\n"
@@ -45,6 +46,7 @@ constexpr const char* kUsage =
 
 struct Arguments {
   std::filesystem::path seed;
+  std::filesystem::path content;
   std::filesystem::path out = "replays/levels";
   bool markdown = false;
   bool verbose = false;
@@ -73,6 +75,10 @@ std::optional<Arguments> Parse(int argc, char** argv, std::string& error) {
       auto v = value("--out");
       if (!v) return std::nullopt;
       arguments.out = *v;
+    } else if (argument == "--content-dir") {
+      auto v = value("--content-dir");
+      if (!v) return std::nullopt;
+      arguments.content = *v;
     } else if (argument == "--no-replays") {
       arguments.out.clear();
     } else if (argument == "--markdown") {
@@ -178,6 +184,10 @@ int main(int argc, char** argv) {
                 << line.text << "\n";
     }
   });
+  if (!levelbot::BotGame::UseGameContent(arguments->content, error)) {
+    std::cerr << "levelbot: " << error << "\n";
+    return 3;
+  }
   const std::filesystem::path work = MakeWorkDirectory();
   if (work.empty()) {
     std::cerr << "levelbot: cannot create a working directory\n";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/GameRegistration.h"
+#include "app/ComponentTypes.h"
 #include "game/play/ActorRegistration.h"
 #include "game/play/BarrageBehavior.h"
 #include "game/play/BreakableObject.h"
@@ -39,7 +39,7 @@ constexpr double kFrame = 1.0 / 60;
 class LevelActorsTest : public PitchFixture {
  protected:
   void SetUp() override {
-    ::RegisterGameComponents();  // the bullet's template is read from its file
+    curvekick::RegisterComponentTypes();  // the bullet's template is read from its file
     PitchFixture::SetUp();
   }
   void RunFor(double seconds) { Step(static_cast<int>(seconds / kFrame + 0.5)); }
