@@ -96,7 +96,6 @@ class ActorShot {
   ActorShot() : _game(WorkDirectory()) {}
 
   bool Start(std::string& error) {
-    if (!levelbot::BotGame::UseGameContent({}, error)) return false;
     if (!_game.Boot(1)) return Fail(error, _game.Error());
     const std::vector<std::string> names = _game.Levels();
     const auto found = std::find(names.begin(), names.end(), kLevelName);

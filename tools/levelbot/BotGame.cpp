@@ -1,11 +1,11 @@
 #include "tools/levelbot/BotGame.h"
 
 #include <algorithm>
+#include <sstream>
 #include <system_error>
 
 #include "app/Application.h"
 #include "app/ComponentTypes.h"
-#include "app/ContentRoot.h"
 #include "app/RunSession.h"
 #include "game/flow/GmClientBridge.h"
 #include "game/flow/LevelController.h"
@@ -19,7 +19,6 @@
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
 #include "platform/device/Device.h"
-#include "platform/host/HostIdentity.h"
 #include "platform/input/PointerInput.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Camera.h"
@@ -37,22 +36,12 @@ bool ScreenIsClear() {
 }  // namespace
 
 bool BotGame::UseGameContent(const std::filesystem::path& fromCommandLine, std::string& error) {
-  const curvekick::ContentRootSearch content =
-      curvekick::ContentRoot::Find(fromCommandLine, curvekick::ContentRoot::ExecutablePath());
-  if (!content.found) {
-    error = content.FailureText();
-    return false;
-  }
-  platform::HostIdentityDef identity = platform::DefaultHostIdentityDef();
-  identity.packageId = CK_PACKAGE_ID;
-  identity.version = CK_VERSION;
-  identity.dataFolderName = curvekick::Application::kDataFolderName;
-  identity.contentRoot = *content.found;
-  if (!platform::HostIdentity::Set(identity)) {
-    error = "the game's identity was refused (see the log)";
-    return false;
-  }
-  return true;
+  std::ostringstream reason;
+  if (curvekick::Application::HandInIdentity(fromCommandLine, reason)) return true;
+  error = reason.str();
+  while (!error.empty() && error.back() == '\n') error.pop_back();
+  if (error.rfind("curvekick: ", 0) == 0) error = error.substr(11);
+  return false;
 }
 
 BotGame::BotGame(std::filesystem::path workDirectory)
