@@ -65,7 +65,8 @@ void LevelController::LoadMainLevel(int levelNo) {
 void LevelController::Initialize(std::function<void()> callback) {
   std::string path = GetLevelToLoad(PlayerData::Instance().PlayerLevel);
   if (path.empty()) {
-    platform::Log::Error("The level list of " + GetGameObject().Name() + " is empty: no level to load");
+    platform::SceneManager::ReportContentError("The level list of " + GetGameObject().Name() +
+                                               " is empty: no level to load");
     return;
   }
   if (LevelBehaviour* previous = CurrentLevel.Get()) {
@@ -81,12 +82,13 @@ void LevelController::Initialize(std::function<void()> callback) {
   }
   auto* behaviour = level->GetComponent<LevelBehaviour>();
   if (!behaviour) {
-    platform::Log::Error("The level template " + path + " has no LevelBehaviour at its root");
+    platform::SceneManager::ReportContentError("The level template " + path +
+                                               " has no LevelBehaviour at its root");
     platform::Destroy(*level);
     return;
   }
   if (behaviour->subLevels.empty()) {
-    platform::Log::Error("The level template " + path + " has no sub-levels");
+    platform::SceneManager::ReportContentError("The level template " + path + " has no sub-levels");
     platform::Destroy(*level);
     return;
   }

@@ -4,14 +4,16 @@
 // bad file changes nothing.
 #include "platform/core/SceneManager.h"
 
-#include <fstream>
+#include <algorithm>
 #include <map>
-#include <sstream>
+#include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/ComponentAccess.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/FileContents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
 #include "platform/log/Log.h"
@@ -32,6 +34,7 @@ const char* const kDefaultContentRoot = "content";
 struct SceneState {
   std::filesystem::path contentRoot = kDefaultContentRoot;
   std::string activeScene;
+  int contentErrors = 0;
 };
 
 SceneState& State() {
@@ -39,14 +42,21 @@ SceneState& State() {
   return state;
 }
 
+// Content files are ours, but their depth is still bounded: the build recurses once per level of
+// "children", and the JSON library once per level of nesting when it copies or writes a value.
+constexpr int kMaxObjectDepth = 256;
+constexpr int kMaxJsonDepth = 4 * kMaxObjectDepth;
+
 // Builds the objects of one file. The first error is kept and ends the build.
 class FileBuilder {
  public:
-  explicit FileBuilder(std::filesystem::path file) : _file(std::move(file)) {}
+  explicit FileBuilder(std::string file) : _file(std::move(file)) {}
 
-  bool Build() {
+  // Builds from the file's text; `readError` instead says why the file could not be read.
+  bool Build(const std::optional<std::string_view>& text, const std::string& readError) {
+    if (!text) return Fail("", "", "", readError);
     json document;
-    if (!Parse(document)) return false;
+    if (!Parse(*text, document)) return false;
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
       return Fail("", "", "", "expected an object with an \"objects\" array");
     }
@@ -55,7 +65,7 @@ class FileBuilder {
     }
     const json& objects = document["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {
-      if (!BuildObject(objects[i], nullptr, "objects[" + std::to_string(i) + "]")) return false;
+      if (!BuildObject(objects[i], nullptr, "objects[" + std::to_string(i) + "]", 1)) return false;
     }
     return ResolveReferences();
   }
@@ -65,15 +75,22 @@ class FileBuilder {
   const std::string& Error() const { return _error; }
 
  private:
-  bool Parse(json& document) {
-    std::ifstream in(_file, std::ios::binary);
-    if (!in) return Fail("", "", "", "file not found or unreadable");
-    std::stringstream text;
-    text << in.rdbuf();
+  bool Parse(std::string_view text, json& document) {
+    bool tooDeep = false;
+    const json::parser_callback_t depthCheck = [&tooDeep](int depth, json::parse_event_t event, json&) {
+      if (depth > kMaxJsonDepth &&
+          (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
+        tooDeep = true;
+      }
+      return !tooDeep;
+    };
     try {
-      document = json::parse(text.str());
+      document = json::parse(text, depthCheck);
     } catch (const json::exception& error) {
       return Fail("", "", "", std::string("bad JSON: ") + error.what());
+    }
+    if (tooDeep) {
+      return Fail("", "", "", "bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     }
     return true;
   }
@@ -86,9 +103,12 @@ class FileBuilder {
     return fallback;
   }
 
-  bool BuildObject(const json& description, GameObject* parent, const std::string& where) {
+  bool BuildObject(const json& description, GameObject* parent, const std::string& where, int depth) {
     std::string label = Label(description, where);
     if (!description.is_object()) return Fail(label, "", "", "expected an object");
+    if (depth > kMaxObjectDepth) {
+      return Fail(label, "", "", "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    }
 
     std::string name = label;
     LoadContext scratch;
@@ -116,7 +136,8 @@ class FileBuilder {
       const json& children = description["children"];
       if (!children.is_array()) return Fail(label, "", "children", "expected an array");
       for (size_t i = 0; i < children.size(); ++i) {
-        if (!BuildObject(children[i], &object, label + ".children[" + std::to_string(i) + "]")) return false;
+        if (!BuildObject(children[i], &object, label + ".children[" + std::to_string(i) + "]", depth + 1))
+          return false;
       }
     }
     return true;
@@ -224,7 +245,7 @@ class FileBuilder {
 
   bool Fail(const std::string& object, const std::string& component, const std::string& field,
             const std::string& reason) {
-    std::string message = "Cannot load \"" + _file.string() + "\"";
+    std::string message = "Cannot load \"" + _file + "\"";
     if (!object.empty()) message += ": object \"" + object + "\"";
     if (!component.empty()) message += ", component \"" + component + "\"";
     if (!field.empty()) message += ", field \"" + field + "\"";
@@ -233,7 +254,7 @@ class FileBuilder {
     return false;
   }
 
-  std::filesystem::path _file;
+  std::string _file;
   LoadContext _context;
   std::map<std::string, Object*> _ids;
   std::vector<std::unique_ptr<GameObject>> _staged;  // parents before children
@@ -241,8 +262,36 @@ class FileBuilder {
   std::string _error;
 };
 
-std::filesystem::path ContentFile(std::string_view relative) {
-  return State().contentRoot / (std::string(relative) + ".json");
+// Content paths come from content files and code; like sprite names they may name sub-folders but
+// never leave the content root.
+bool StaysInContentRoot(std::string_view relative) {
+  const std::filesystem::path path{std::string(relative)};
+  if (relative.empty() || path.is_absolute() || relative.find('\\') != std::string_view::npos) return false;
+  return std::none_of(path.begin(), path.end(),
+                      [](const std::filesystem::path& part) { return part == ".."; });
+}
+
+// Builds content/RELATIVE.json into `builder`; false with the builder's error when it fails.
+bool BuildContentFile(std::string_view relative, std::unique_ptr<FileBuilder>& builder) {
+  const std::filesystem::path file = State().contentRoot / (std::string(relative) + ".json");
+  if (!StaysInContentRoot(relative)) {
+    builder = std::make_unique<FileBuilder>(std::string(relative));
+    return builder->Build(std::nullopt, "the path leaves the content folder " + State().contentRoot.string());
+  }
+  builder = std::make_unique<FileBuilder>(file.string());
+  std::string reason;
+  const std::optional<std::string> text = ReadFileContents(file, reason);
+  return builder->Build(text, "cannot be read (" + reason + ")");
+}
+
+GameObject* CommitTemplate(FileBuilder& builder, Transform* parent) {
+  GameObject* first = builder.FirstRoot();
+  ComponentAccess::Commit(builder.TakeObjects(), parent);
+  return first;
+}
+
+bool IsDestroyedParent(Transform* parent) {
+  return parent && (!parent->GetGameObject().IsAlive() || parent->GetGameObject().DestroyBegun());
 }
 
 }  // namespace
@@ -256,9 +305,9 @@ const std::filesystem::path& SceneManager::ContentRoot() {
 }
 
 bool SceneManager::LoadScene(std::string_view name) {
-  FileBuilder builder(ContentFile("scenes/" + std::string(name)));
-  if (!builder.Build()) {
-    Log::Error(builder.Error());
+  std::unique_ptr<FileBuilder> builder;
+  if (!BuildContentFile("scenes/" + std::string(name), builder)) {
+    SceneManager::ReportContentError(builder->Error());
     return false;
   }
   std::vector<GameObject*> leaving;
@@ -268,7 +317,7 @@ bool SceneManager::LoadScene(std::string_view name) {
   }
   for (GameObject* object : leaving) Destroy(*object);
   State().activeScene = std::string(name);
-  ComponentAccess::Commit(builder.TakeObjects(), nullptr);
+  ComponentAccess::Commit(builder->TakeObjects(), nullptr);
   return true;
 }
 
@@ -288,21 +337,42 @@ const std::string& SceneManager::ActiveSceneName() {
 void SceneManager::Reset() {
   State().activeScene.clear();
   State().contentRoot = kDefaultContentRoot;
+  State().contentErrors = 0;
+}
+
+void SceneManager::ReportContentError(const std::string& message) {
+  ++State().contentErrors;
+  Log::Error(message);
+}
+
+int SceneManager::ContentErrorCount() {
+  return State().contentErrors;
 }
 
 GameObject* Instantiate(std::string_view resourcePath, Transform* parent) {
-  if (parent && (!parent->GetGameObject().IsAlive() || parent->GetGameObject().DestroyBegun())) {
+  if (IsDestroyedParent(parent)) {
     Log::Error("Cannot instantiate \"" + std::string(resourcePath) + "\" under a destroyed object");
     return nullptr;
   }
-  FileBuilder builder(ContentFile(resourcePath));
-  if (!builder.Build()) {
-    Log::Error(builder.Error());
+  std::unique_ptr<FileBuilder> builder;
+  if (!BuildContentFile(resourcePath, builder)) {
+    SceneManager::ReportContentError(builder->Error());
     return nullptr;
   }
-  GameObject* first = builder.FirstRoot();
-  ComponentAccess::Commit(builder.TakeObjects(), parent);
-  return first;
+  return CommitTemplate(*builder, parent);
+}
+
+GameObject* InstantiateText(std::string_view text, std::string_view sourceName, Transform* parent) {
+  if (IsDestroyedParent(parent)) {
+    Log::Error("Cannot instantiate \"" + std::string(sourceName) + "\" under a destroyed object");
+    return nullptr;
+  }
+  FileBuilder builder{std::string(sourceName)};
+  if (!builder.Build(text, {})) {
+    SceneManager::ReportContentError(builder.Error());
+    return nullptr;
+  }
+  return CommitTemplate(builder, parent);
 }
 
 }  // namespace platform

@@ -242,6 +242,12 @@ TEST(CurvekickProcess, BadReplayOrRecordFileIsAFailureNamingTheFile) {
       << badReplay.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "d")) << "a bad replay stops the run before it touches any data";
 
+  const Finished folderReplay =
+      RunCurvekick(dir, {"--headless", "--replay", dir.Path().string(), "--data-dir", (dir / "d").string()});
+  EXPECT_EQ(folderReplay.exitCode, 1) << folderReplay.err;
+  EXPECT_EQ(folderReplay.err, "curvekick: replay file " + dir.Path().string() +
+                                  ": cannot be opened for reading (Is a directory)\n");
+
   const Finished badRecord =
       RunCurvekick(dir, {"--headless", "--frames", "1", "--record", (dir / "missing" / "r.replay").string(),
                          "--data-dir", (dir / "d").string()});
@@ -303,12 +309,18 @@ TEST(CurvekickProcess, ScreenshotWithoutAFrameBudgetWaitsForThePlayableLevel) {
 TEST(CurvekickProcess, UnwritableScreenshotIsAFailure) {
   ck::test::TempDir dir;
   const auto file = dir.Write("plain-file", "x");  // no directory can be made under a file
-  const Finished finished = RunOffscreen(dir, {"--frames", "2", "--screenshot", (file / "shot.png").string(),
-                                               "--data-dir", (dir / "data").string()});
-  SKIP_WITHOUT_GL(finished);
-  EXPECT_EQ(finished.exitCode, 1);
-  EXPECT_NE(finished.err.find("curvekick: the screenshot could not be written to"), std::string::npos)
-      << finished.err;
+  std::vector<std::filesystem::path> targets = {file / "shot.png"};
+  if (std::filesystem::exists("/dev/full")) targets.emplace_back("/dev/full");  // a full disk
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    const Finished finished = RunOffscreen(
+        dir, {"--frames", "2", "--screenshot", target.string(), "--data-dir", (dir / "data").string()});
+    SKIP_WITHOUT_GL(finished);
+    EXPECT_EQ(finished.exitCode, 1);
+    EXPECT_NE(finished.err.find("curvekick: the screenshot could not be written to"), std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.err.find("Screenshot of frame"), std::string::npos) << "no success line: " << finished.err;
+  }
 }
 
 TEST(CurvekickProcess, NoGlContextSaysSoInOneLineAndExitsTwo) {

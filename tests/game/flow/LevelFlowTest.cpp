@@ -312,9 +312,10 @@ TEST_F(LevelFlowTest, ALevelWithoutAUsableTemplateIsAnErrorNamingTheFile) {
                         std::filesystem::copy_options::recursive);
   content.Write("Levels/Level_Broken.json", "{\"objects\": [ {\"name\": ");
   content.Write("Levels/Level_NoBehaviour.json", "{\"objects\": [{\"id\": \"x\", \"name\": \"Plain\"}]}");
+  std::filesystem::create_directory(content / "Levels/Level_Folder.json");
   platform::SceneManager::SetContentRoot(content.Path());
   BootAndSettle();
-  Controller()._levelList = {"FirstKick", "Missing", "Broken", "NoBehaviour"};
+  Controller()._levelList = {"FirstKick", "Missing", "Broken", "NoBehaviour", "Folder"};
 
   struct Case {
     int level;
@@ -323,12 +324,16 @@ TEST_F(LevelFlowTest, ALevelWithoutAUsableTemplateIsAnErrorNamingTheFile) {
   for (const Case& c :
        std::vector<Case>{{2, "Levels/Level_Missing"},
                          {3, "Levels/Level_Broken"},
-                         {4, "The level template Levels/Level_NoBehaviour has no LevelBehaviour"}}) {
+                         {4, "The level template Levels/Level_NoBehaviour has no LevelBehaviour"},
+                         {5, "Level_Folder.json\": cannot be read (Is a directory)"}}) {
     SCOPED_TRACE(c.level);
     platform::LogCapture log;
+    const int errorsBefore = platform::SceneManager::ContentErrorCount();
     Controller().ChangeLevelTo(c.level);
     game.RunSeconds(1.0);
     EXPECT_TRUE(log.Contains(platform::LogChannel::Error, c.expected));
+    EXPECT_GT(platform::SceneManager::ContentErrorCount(), errorsBefore)
+        << "an unattended run ends as a failure";
     EXPECT_FALSE(Controller().CurrentLevel);
     EXPECT_EQ(platform::FindByName("Plain"), nullptr);
   }
