@@ -7,6 +7,7 @@
 #include "game/flow/LevelManager.h"
 #include "game/flow/PlayerData.h"
 #include "game/flow/PlayerStat.h"
+#include "game/flow/SaturatingInt.h"
 #include "game/play/BallBehavior.h"
 #include "game/ui/CrossfadeBehaviour.h"
 #include "game/ui/LoadingPanel.h"
@@ -142,7 +143,7 @@ void LevelController::HandleNextLevel(bool isSuccess) {
   }
   platform::Log::Info("call panel to incrase mainlevel");
   PlayerStat& stat = PlayerStat::Instance();
-  stat.playerLevel += 1;
+  stat.playerLevel = saturating::Add(stat.playerLevel, 1);
   stat.SavePlayerLevel(stat.playerLevel);
   MainLevelCompleted.Invoke(true);
 }

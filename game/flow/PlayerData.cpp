@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/flow/PlayerStat.h"
+#include "game/flow/SaturatingInt.h"
 #include "platform/core/Engine.h"
 
 PlayerData& PlayerData::Instance() {
@@ -38,8 +39,12 @@ void PlayerData::SaveStats() {
 }
 
 void PlayerData::ChangeCurrencyAmount(std::int32_t changeAmount) {
-  CurrencyAmount += changeAmount;
+  CurrencyAmount = saturating::Add(CurrencyAmount, changeAmount);
   CoinChanged.Invoke();
+}
+
+std::int32_t PlayerData::NextMainLevel() const {
+  return saturating::Add(PlayerLevel, 1);
 }
 
 void PlayerData::SetCoin(std::int32_t amount) {

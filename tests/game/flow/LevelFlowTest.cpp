@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,17 @@ TEST_F(LevelFlowTest, WonLastSubLevelRaisesAndStoresThePlayerLevel) {
   EXPECT_EQ(CurrentLevelName(), "Level_ThreeShots");
   EXPECT_EQ(Data().PlayerSubLevel, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"start 2"}));
+}
+
+TEST_F(LevelFlowTest, WinningTheLastLevelOfTheRangeKeepsItAsTheLevelReached) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  Preferences::SetInt("playerLevel", kTop);  // as --level 2147483647 stores it
+  BootAndSettle();
+  ScoreUpToTheLastSubLevel();
+  FinishShot(true);  // the raise of the level reached used to overflow here
+  EXPECT_EQ(PlayerStat::Instance().playerLevel, kTop);
+  EXPECT_EQ(Preferences::GetInt("playerLevel"), kTop);
+  EXPECT_EQ(Data().NextMainLevel(), kTop) << "advancing from the panel replays the last level";
 }
 
 TEST_F(LevelFlowTest, MissEndsTheMainLevelAndTakesThePickupCoinsBack) {
