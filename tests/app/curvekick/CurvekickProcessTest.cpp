@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -115,9 +116,19 @@ std::string FinalDigest(const Finished& finished) {
   return at == std::string::npos ? std::string() : finished.err.substr(at + marker.size(), 16);
 }
 
+// The environment of a child that opens a window. LeakSanitizer's own tracer sometimes crashes
+// (signal 11 reading a thread's dynamic TLS) while Mesa's driver threads are still alive at exit, and
+// turns a run that was fine into exit 1. Windowed children therefore run without leak detection, for
+// that reason only; headless children and every test binary keep it.
+std::map<std::string, std::string> WindowedEnvironment(std::map<std::string, std::string> environment) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  return environment;
+}
+
 // A windowed run on SDL's offscreen driver; skips the calling test when this machine has no GL at all.
 Finished RunOffscreen(const ck::test::TempDir& dir, std::vector<std::string> arguments) {
-  return RunCurvekick(dir, std::move(arguments), {{"SDL_VIDEODRIVER", "offscreen"}});
+  return RunCurvekick(dir, std::move(arguments), WindowedEnvironment({{"SDL_VIDEODRIVER", "offscreen"}}));
 }
 #define SKIP_WITHOUT_GL(finished)                                                         \
   if ((finished).exitCode == 2 && (finished).err.find(kNoContext) != std::string::npos) { \
@@ -319,7 +330,8 @@ TEST(CurvekickProcess, UnwritableScreenshotIsAFailure) {
     EXPECT_EQ(finished.exitCode, 1);
     EXPECT_NE(finished.err.find("curvekick: the screenshot could not be written to"), std::string::npos)
         << finished.err;
-    EXPECT_EQ(finished.err.find("Screenshot of frame"), std::string::npos) << "no success line: " << finished.err;
+    EXPECT_EQ(finished.err.find("Screenshot of frame"), std::string::npos)
+        << "no success line: " << finished.err;
   }
 }
 
@@ -338,8 +350,9 @@ TEST(CurvekickProcess, NoGlContextSaysSoInOneLineAndExitsTwo) {
 
 TEST(CurvekickProcess, WithoutADisplayTheWindowFallsBackToTheOffscreenDriver) {
   ck::test::TempDir dir;
-  const Finished finished = RunCurvekick(dir, {"--frames", "2", "--data-dir", (dir / "data").string()},
-                                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+  const Finished finished =
+      RunCurvekick(dir, {"--frames", "2", "--data-dir", (dir / "data").string()},
+                   WindowedEnvironment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}));
   SKIP_WITHOUT_GL(finished);
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_NE(finished.err.find("Window open: offscreen video"), std::string::npos) << finished.err;
