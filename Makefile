@@ -5,7 +5,7 @@ ARGS ?=
 FUZZ_SECONDS ?= 15
 FUZZ_JOBS ?= 1
 
-.PHONY: run test deps build-run build-test bench fuzz format clean
+.PHONY: run test deps build-run build-test package-check bench fuzz format clean
 
 deps:
 	@bash scripts/install-deps
@@ -23,6 +23,12 @@ build-test: deps
 
 test: build-test
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) --no-print-directory package-check
+
+# Install to a staging prefix, compile the public headers alone, build the example host against the
+# installed package, run the installed and the packaged game (scripts/check-package).
+package-check: build-run
+	bash scripts/check-package build/$(PRESET_RUN)
 
 bench: deps
 	cmake --preset release >/dev/null

@@ -14,9 +14,9 @@ constexpr std::pair<std::string_view, LogLevel> kLogLevels[] = {
     {"error", LogLevel::Error},
 };
 
-constexpr std::string_view kValueOptions[] = {"--data-dir",     "--frames", "--log-level",
-                                              "--screenshot",   "--level",  "--window",
-                                              "--render-scale", "--record", "--replay"};
+constexpr std::string_view kValueOptions[] = {"--data-dir", "--frames",     "--log-level",    "--screenshot",
+                                              "--level",    "--window",     "--render-scale", "--record",
+                                              "--replay",   "--content-dir"};
 
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -75,6 +75,7 @@ std::optional<AppOptionsError> NeedsPath(std::string_view name, std::string_view
 std::optional<AppOptionsError> ApplyValue(AppOptions& options, std::string_view name,
                                           std::string_view value) {
   if (name == "--data-dir") return NeedsPath(name, value, options.dataDirectory, "a directory");
+  if (name == "--content-dir") return NeedsPath(name, value, options.contentDirectory, "a directory");
   if (name == "--screenshot") return NeedsPath(name, value, options.screenshot, "a file");
   if (name == "--record") return NeedsPath(name, value, options.record, "a file");
   if (name == "--replay") return NeedsPath(name, value, options.replay, "a file");
@@ -185,6 +186,9 @@ std::string AppOptionsParser::UsageText() {
          "  --headless           run the frame loop without a window\n"
          "  --data-dir DIR       keep the player's data in DIR\n"
          "                       (default: $XDG_DATA_HOME/curvekick or ~/.local/share/curvekick)\n"
+         "  --content-dir DIR    read the game's content (scenes, levels, sprites) from DIR\n"
+         "                       (default: share/curvekick/content of the installed program,\n"
+         "                       or the source tree's content/ for a build run from its tree)\n"
          "  --frames N           stop after N frames (default: run until quit, or to a replay's end)\n"
          "  --level N            start at main level N (stored as the player's level)\n"
          "  --window WxH         window size in window units (default: 540x960, or the replay's)\n"
@@ -206,7 +210,8 @@ std::string AppOptionsParser::UsageText() {
          "\n"
          "Exit status:\n"
          "  0  success\n"
-         "  1  start-up or run failure (data directory, scene, replay or record file, screenshot)\n"
+         "  1  start-up or run failure (content, data directory, scene, replay or record file,\n"
+         "     screenshot)\n"
          "  2  bad command line, or no OpenGL context for the window (try --headless)\n";
 }
 

@@ -27,8 +27,9 @@ struct AppOptions {
   bool showHelp = false;
   bool showVersion = false;
   bool headless = false;
-  std::filesystem::path dataDirectory;  // empty: the per-user default
-  std::optional<long> frames;           // stop after this many frames; none: run until quit
+  std::filesystem::path dataDirectory;     // empty: the per-user default
+  std::filesystem::path contentDirectory;  // empty: found beside the program (see ContentRoot)
+  std::optional<long> frames;              // stop after this many frames; none: run until quit
   LogLevel logLevel = LogLevel::Info;
   std::filesystem::path screenshot;  // write the last frame here as PNG, then exit
   std::optional<int> level;          // start at this main level (stored as the player's level)

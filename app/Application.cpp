@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/ComponentTypes.h"
+#include "app/ContentRoot.h"
 #include "app/ProcessTime.h"
 #include "app/QuitSignals.h"
 #include "app/RunSession.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
 #include "platform/device/Device.h"
+#include "platform/host/HostIdentity.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/DataDirectory.h"
 #include "platform/prefs/Preferences.h"
@@ -51,6 +53,22 @@ bool LoadFirstScene() {
   return platform::SceneManager::LoadScene(Application::kFirstScene);
 }
 
+// The product's identity, handed to the engine before anything reads it.
+bool HandInIdentity(const AppOptions& options, std::ostream& err) {
+  const ContentRootSearch content =
+      ContentRoot::Find(options.contentDirectory, ContentRoot::ExecutablePath());
+  if (!content.found) {
+    err << "curvekick: " << content.FailureText() << "\n";
+    return false;
+  }
+  platform::HostIdentityDef identity = platform::DefaultHostIdentityDef();
+  identity.packageId = CK_PACKAGE_ID;
+  identity.version = CK_VERSION;
+  identity.dataFolderName = Application::kDataFolderName;
+  identity.contentRoot = *content.found;
+  return platform::HostIdentity::Set(identity);
+}
+
 }  // namespace
 
 void Application::ApplyLogLevel(LogLevel level) {
@@ -81,6 +99,8 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   ProcessTime::SecondsSinceMain();  // marks the start when main() did not
   ApplyLogLevel(options.logLevel);
   QuitSignals::Install();  // early, so an interrupt during start-up still ends the run in order
+
+  if (!HandInIdentity(options, err)) return kStartupFailureExitCode;
 
   RunSession session(options, err);
   if (auto failed = session.ReadReplay()) return *failed;

@@ -17,6 +17,7 @@ class Application {
   static constexpr int kNoGlContextExitCode = 2;
   static constexpr const char* kFirstScene = "SampleScene";
   static constexpr int kHeadlessFrameRate = 60;
+  static constexpr const char* kDataFolderName = "curvekick";
 
   // Returns the process exit code. Help and version go to `out`, start-up failures to `err`.
   static int Run(const AppOptions& options, std::ostream& out, std::ostream& err);

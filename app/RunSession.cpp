@@ -62,6 +62,7 @@ std::optional<int> RunSession::OpenHost() {
     return std::nullopt;
   }
   platform::WindowOptions window;
+  window.title = "Curve Kick";
   const Replay* replay = _feed.CurrentReplay();
   if (_options.window) {
     window.width = _options.window->width;

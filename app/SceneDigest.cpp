@@ -37,11 +37,10 @@ class Fnv1a {
 
 std::uint64_t SceneDigest::Compute() {
   Fnv1a hash;
-  for (const platform::GameObject* object : platform::detail::AllObjects()) {
-    if (!object || !object->IsAlive()) continue;
-    hash.Add(object->Name());
-    hash.AddByte(object->ActiveInHierarchy() ? 1 : 0);
-    const platform::Transform& transform = object->GetTransform();
+  platform::ForEachLiveObject([&hash](const platform::GameObject& object) {
+    hash.Add(object.Name());
+    hash.AddByte(object.ActiveInHierarchy() ? 1 : 0);
+    const platform::Transform& transform = object.GetTransform();
     const platform::Vec3 position = transform.Position();
     const platform::Quat rotation = transform.Rotation();
     const platform::Vec3 scale = transform.LocalScale();
@@ -49,20 +48,19 @@ std::uint64_t SceneDigest::Compute() {
                         scale.x, scale.y, scale.z}) {
       hash.Add(value);
     }
-  }
+  });
   return hash.Value();
 }
 
 std::string SceneDigest::Describe() {
   std::string text;
-  for (const platform::GameObject* object : platform::detail::AllObjects()) {
-    if (!object || !object->IsAlive()) continue;
-    const platform::Vec3 p = object->GetTransform().Position();
+  platform::ForEachLiveObject([&text](const platform::GameObject& object) {
+    const platform::Vec3 p = object.GetTransform().Position();
     char line[160];
-    std::snprintf(line, sizeof line, " %d %.9g %.9g %.9g\n", object->ActiveInHierarchy() ? 1 : 0, p.x, p.y,
+    std::snprintf(line, sizeof line, " %d %.9g %.9g %.9g\n", object.ActiveInHierarchy() ? 1 : 0, p.x, p.y,
                   p.z);
-    text += object->Name() + line;
-  }
+    text += object.Name() + line;
+  });
   return text;
 }
 

@@ -1,16 +1,48 @@
-# A module is one folder of sources (platform/core, gm/utils, ...) built as one static library
-# named <prefix>_<folder>. Sources are globbed, so adding a file needs no edit here.
+# A module is one folder of sources (platform/core, gm/utils, ...) built as one static library named
+# <prefix>_<folder>. Its public headers live under <top>/include/<top>/<folder>/ and are the only ones
+# other modules and consumers see; headers beside the sources stay private to the module. Sources are
+# globbed, so adding a file needs no edit here.
+set(CK_MODULE_TOPS platform gm)
+set(CK_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/velgm)
+
 function(ck_module prefix dir)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  if(prefix STREQUAL "velgm")
+    set(top gm)
+  else()
+    set(top ${prefix})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
   set(target ${prefix}_${dir})
+  set(public_include $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/${top}/include>
+                     $<INSTALL_INTERFACE:${CK_INSTALL_INCLUDEDIR}>)
   if(srcs)
     add_library(${target} STATIC ${srcs})
-    target_link_libraries(${target} PUBLIC ck_options ${M_DEPS})
+    target_include_directories(${target} PUBLIC ${public_include})
+    target_compile_features(${target} PUBLIC cxx_std_20)
+    target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:ck_warnings> PUBLIC ${M_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE ck_options ${M_DEPS})
+    target_include_directories(${target} INTERFACE ${public_include})
+    target_compile_features(${target} INTERFACE cxx_std_20)
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY CK_EXPORTED_TARGETS ${target})
+endfunction()
+
+# The umbrella library of a top folder (`platform`, `velgm`): links every module of the folder.
+function(ck_umbrella name)
+  file(GLOB module_files ${CMAKE_CURRENT_SOURCE_DIR}/*/module.cmake)
+  set(all_modules)
+  foreach(f ${module_files})
+    include(${f})
+    get_filename_component(d ${f} DIRECTORY)
+    get_filename_component(folder ${d} NAME)
+    list(APPEND all_modules ${name}_${folder})
+  endforeach()
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARGN} ${all_modules})
+  set_property(GLOBAL APPEND PROPERTY CK_EXPORTED_TARGETS ${name})
 endfunction()
 
 # A test folder tests/<top>/<module>/ becomes one GoogleTest binary linking <top>_<module>, unless

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "game/common/GameStateOrder.h"
+#include "platform/state/ProcessState.h"
+
 namespace {
 
 struct Calls {
@@ -10,8 +13,13 @@ struct Calls {
   GmClientBridge::LevelCall sendLevelReached;
 };
 
+// Tests install their own calls; a reset takes them away.
 Calls& Installed() {
-  static Calls calls;
+  static Calls calls = [] {
+    platform::ProcessState::Register(
+        {"game.client-bridge", kGameSeamsStateOrder, [] { GmClientBridge::Clear(); }});
+    return Calls();
+  }();
   return calls;
 }
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "game/common/GameStateOrder.h"
 #include "game/flow/PlayerStat.h"
 #include "game/flow/SaturatingInt.h"
-#include "platform/core/Engine.h"
+#include "platform/state/ProcessState.h"
 
 PlayerData& PlayerData::Instance() {
   static PlayerData* instance = [] {
-    platform::Engine::ResetRequested().Subscribe([] { ResetInstance(); });
+    platform::ProcessState::Register({"game.player-data", kPlayerDataStateOrder, [] { ResetInstance(); }});
     return new PlayerData();
   }();
   return *instance;

@@ -5,10 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "game/common/GameStateOrder.h"
 #include "game/flow/GmClientBridge.h"
-#include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/state/ProcessState.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void WriteInt(const char* key, std::int32_t value) {
 
 PlayerStat& PlayerStat::Instance() {
   static PlayerStat* instance = [] {
-    platform::Engine::ResetRequested().Subscribe([] { ResetInstance(); });
+    platform::ProcessState::Register({"game.player-stat", kPlayerStatStateOrder, [] { ResetInstance(); }});
     return new PlayerStat();
   }();
   return *instance;

@@ -2,10 +2,17 @@
 
 #include <utility>
 
+#include "game/common/GameStateOrder.h"
+#include "platform/state/ProcessState.h"
+
 namespace {
 
 std::function<void()>& Installed() {
-  static std::function<void()> activate;
+  static std::function<void()> activate = [] {
+    platform::ProcessState::Register(
+        {"game.touch-input-switch", kGameSeamsStateOrder, [] { TouchInputSwitch::Clear(); }});
+    return std::function<void()>();
+  }();
   return activate;
 }
 

@@ -1,4 +1,6 @@
 #include "gm/routines/CoroutineController.h"
+#include "gm/state/ClientStateOrder.h"
+#include "platform/state/ProcessState.h"
 
 #include "gm/routines/CoroutineWorker.h"
 #include "platform/core/Engine.h"
@@ -154,14 +156,15 @@ void CoroutineController::ForgetRoutinesOfDestroyedWorker() {
 }
 
 void CoroutineController::EnsureResetHook() {
-  static const bool subscribed = [] {
-    platform::Engine::ResetRequested().Subscribe([] {
-      for (auto& [key, handle] : Coroutines) handle->Stop();
-      Coroutines.clear();
-    });
+  static const bool registered = [] {
+    platform::ProcessState::Register({"velgm.routines", ZintarGM::kClientRoutineStateOrder, [] {
+                                        auto stopping = std::move(Coroutines);
+                                        Coroutines.clear();
+                                        for (auto& [key, handle] : stopping) handle->Stop();
+                                      }});
     return true;
   }();
-  (void)subscribed;
+  (void)registered;
 }
 
 }  // namespace ZintarCoroutine

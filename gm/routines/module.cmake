@@ -1,1 +1,1 @@
-ck_module(velgm routines DEPS velgm_log platform_core platform_routine platform_time)
+ck_module(velgm routines DEPS velgm_log velgm_state platform_core platform_routine platform_time)

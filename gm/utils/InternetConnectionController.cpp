@@ -1,4 +1,6 @@
 #include "gm/utils/InternetConnectionController.h"
+#include "gm/state/ClientStateOrder.h"
+#include "platform/state/ProcessState.h"
 
 #include <memory>
 #include <utility>
@@ -86,14 +88,14 @@ void InternetConnectionController::SetHasConnection(bool hasConnection) {
 }
 
 void InternetConnectionController::EnsureResetHook() {
-  static const bool subscribed = [] {
-    platform::Engine::ResetRequested().Subscribe([] {
-      State() = WatcherState{};
-      StatusChanged.Clear();
-    });
+  static const bool registered = [] {
+    platform::ProcessState::Register({"velgm.connectivity", ZintarGM::kConnectivityStateOrder, [] {
+                                        State() = WatcherState{};
+                                        StatusChanged.Clear();
+                                      }});
     return true;
   }();
-  (void)subscribed;
+  (void)registered;
 }
 
 }  // namespace ZintarUtils

@@ -1,1 +1,1 @@
-ck_module(velgm utils DEPS velgm_log velgm_routines platform_core platform_device platform_serial)
+ck_module(velgm utils DEPS velgm_log velgm_state velgm_routines platform_core platform_device platform_serial)

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "platform/core/ComponentAccess.h"
+#include "ComponentAccess.h"
 #include "platform/log/Log.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/core/ComponentAccess.h"
+#include "ComponentAccess.h"
 
 #include <algorithm>
 #include <cassert>

@@ -4,10 +4,11 @@
 #include <exception>
 #include <vector>
 
-#include "platform/core/ComponentAccess.h"
+#include "ComponentAccess.h"
 #include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
 #include "platform/routine/RoutineScheduler.h"
+#include "platform/state/ProcessState.h"
 #include "platform/time/Clock.h"
 #include "platform/time/FrameClock.h"
 #include "platform/time/Time.h"
@@ -172,18 +173,19 @@ void Engine::Shutdown() {
   while (!State().queued.empty()) DeliverQueuedEvents();
   Deliver({AppEventKind::Quit, true});
   ComponentAccess::DestroyAll();
+  ProcessState::ShutdownAll();
 }
 
 void Engine::Reset() {
   EngineState& state = State();
   state.queued.clear();
   ComponentAccess::DestroyAll();
-  RoutineScheduler::Reset();
-  Time::Reset();
+  // Every holder of process-wide state, in the one fixed order (the game's, the client library's,
+  // then the engine's own: routines, scenes and time among them).
+  ProcessState::ResetAll();
   state.frameClock = FrameClock();
   state.frameClock.Restart(*state.clock);
   state.quitDelivered = false;
-  SceneManager::Reset();
   ResetRequested().Invoke();
   // What the reset handlers destroyed goes too.
   ComponentAccess::ReleaseDestroyed();

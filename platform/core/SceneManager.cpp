@@ -11,12 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/ComponentAccess.h"
+#include "ComponentAccess.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/FileContents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
+#include "platform/host/HostIdentity.h"
 #include "platform/log/Log.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 namespace platform {
 
@@ -25,20 +28,17 @@ namespace {
 using detail::ComponentAccess;
 using nlohmann::json;
 
-#ifdef CK_CONTENT_DIR
-const char* const kDefaultContentRoot = CK_CONTENT_DIR;
-#else
-const char* const kDefaultContentRoot = "content";
-#endif
-
 struct SceneState {
-  std::filesystem::path contentRoot = kDefaultContentRoot;
+  std::optional<std::filesystem::path> contentRoot;  // none: the host identity's
   std::string activeScene;
   int contentErrors = 0;
 };
 
 SceneState& State() {
-  static SceneState state;
+  static SceneState state = [] {
+    ProcessState::Register({"platform.scenes", kSceneStateOrder, [] { SceneManager::Reset(); }});
+    return SceneState{};
+  }();
   return state;
 }
 
@@ -273,10 +273,10 @@ bool StaysInContentRoot(std::string_view relative) {
 
 // Builds content/RELATIVE.json into `builder`; false with the builder's error when it fails.
 bool BuildContentFile(std::string_view relative, std::unique_ptr<FileBuilder>& builder) {
-  const std::filesystem::path file = State().contentRoot / (std::string(relative) + ".json");
+  const std::filesystem::path file = SceneManager::ContentRoot() / (std::string(relative) + ".json");
   if (!StaysInContentRoot(relative)) {
     builder = std::make_unique<FileBuilder>(std::string(relative));
-    return builder->Build(std::nullopt, "the path leaves the content folder " + State().contentRoot.string());
+    return builder->Build(std::nullopt, "the path leaves the content folder " + SceneManager::ContentRoot().string());
   }
   builder = std::make_unique<FileBuilder>(file.string());
   std::string reason;
@@ -301,7 +301,8 @@ void SceneManager::SetContentRoot(std::filesystem::path root) {
 }
 
 const std::filesystem::path& SceneManager::ContentRoot() {
-  return State().contentRoot;
+  const auto& chosen = State().contentRoot;
+  return chosen ? *chosen : HostIdentity::Get().contentRoot;
 }
 
 bool SceneManager::LoadScene(std::string_view name) {
@@ -336,7 +337,7 @@ const std::string& SceneManager::ActiveSceneName() {
 
 void SceneManager::Reset() {
   State().activeScene.clear();
-  State().contentRoot = kDefaultContentRoot;
+  State().contentRoot.reset();
   State().contentErrors = 0;
 }
 

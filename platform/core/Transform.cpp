@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/ComponentAccess.h"
+#include "ComponentAccess.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
 

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "platform/device/DeviceIdentity.h"
-#include "platform/device/HostFacts.h"
+#include "DeviceIdentity.h"
+#include "HostFacts.h"
+#include "platform/host/HostIdentity.h"
 
 namespace platform {
 namespace {
@@ -27,11 +28,12 @@ DeviceFacts Device::DetectFacts() {
   DeviceFacts facts;
   facts.operatingSystem = ReadOperatingSystem();
   facts.model = ReadDeviceModel();
+  const HostIdentityDef& host = HostIdentity::Get();
   facts.uniqueId =
-      DeviceIdentity::Resolve(DeviceIdentity::DefaultMachineIdFiles(), State().dataDirectory, CK_PACKAGE_ID);
+      DeviceIdentity::Resolve(DeviceIdentity::DefaultMachineIdFiles(), State().dataDirectory, host.packageId);
   facts.language = DetectSystemLanguage();
-  facts.applicationVersion = CK_VERSION;
-  facts.packageId = CK_PACKAGE_ID;
+  facts.applicationVersion = host.version;
+  facts.packageId = host.packageId;
   facts.platform = PlatformKind::Desktop;
   return facts;
 }

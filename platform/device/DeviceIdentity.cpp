@@ -1,4 +1,4 @@
-#include "platform/device/DeviceIdentity.h"
+#include "DeviceIdentity.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/device/HostFacts.h"
+#include "HostFacts.h"
 #include "platform/log/Log.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/device/HostFacts.h"
+#include "HostFacts.h"
 
 #include <sys/utsname.h>
 

@@ -1,4 +1,6 @@
 #include "platform/input/PointerInput.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 #include <algorithm>
 #include <map>
@@ -44,7 +46,7 @@ void EnsureHooked() {
   if (state.hooked) return;
   state.hooked = true;
   Engine::InputPhase().Subscribe([] { PointerInput::ProcessPending(); });
-  Engine::ResetRequested().Subscribe([] { PointerInput::Reset(); });
+  ProcessState::Register({"platform.pointer-input", kPointerInputStateOrder, [] { PointerInput::Reset(); }});
 }
 
 PointerEventData MakeData(int pointerId, const Press& press, Vec2 position, Vec2 delta) {
@@ -144,7 +146,14 @@ std::size_t PointerInput::PendingCount() {
   return State().pending.size();
 }
 
+Event<>& PointerInput::RoutingBegins() {
+  static Event<> event;
+  return event;
+}
+
 void PointerInput::ProcessPending() {
+  if (State().pending.empty()) return;
+  RoutingBegins().Invoke();
   // Actions injected by a handler while this runs wait for the next frame.
   std::vector<RawAction> actions;
   actions.swap(State().pending);

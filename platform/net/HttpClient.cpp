@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/net/HttpFrameHook.h"
-#include "platform/net/HttpNetworkThread.h"
+#include "HttpFrameHook.h"
+#include "HttpNetworkThread.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/net/HttpNetworkThread.h"
+#include "HttpNetworkThread.h"
 
 #include <pthread.h>
 #include <signal.h>

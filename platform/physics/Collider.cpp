@@ -1,7 +1,7 @@
 #include "platform/physics/Collider.h"
 
+#include "PhysicsSystem.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/physics/PhysicsSystem.h"
+#include "PhysicsSystem.h"
 
 #include <algorithm>
 
@@ -7,6 +7,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 namespace platform {
 
@@ -61,7 +63,7 @@ PhysicsSystem& PhysicsSystem::Instance() {
 
 void PhysicsSystem::EnsureHooks() {
   if (!_stepHook) _stepHook = Engine::PhysicsStep().SubscribeScoped([this](float seconds) { Step(seconds); });
-  if (!_resetHook) _resetHook = Engine::ResetRequested().SubscribeScoped([this] { Reset(); });
+  ProcessState::Register({"platform.physics", kPhysicsStateOrder, [] { Instance().Reset(); }});
 }
 
 PhysicsWorld& PhysicsSystem::EnsureWorld() {

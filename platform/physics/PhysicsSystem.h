@@ -101,7 +101,6 @@ class PhysicsSystem {
   std::uint64_t _nextGroup = 1;
   std::uint64_t _generation = 0;  // counts resets
   Subscription _stepHook;
-  Subscription _resetHook;
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/physics/Rigidbody.h"
 
+#include "PhysicsSystem.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/PhysicsSystem.h"
 
 namespace platform {
 

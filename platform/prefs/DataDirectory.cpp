@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host/HostIdentity.h"
+
 namespace platform {
 namespace {
-
-constexpr const char* kApplicationFolder = "curvekick";
 
 // Relative values are ignored, as the base-directory convention asks.
 std::filesystem::path AbsoluteFromEnvironment(const char* name) {
@@ -37,6 +37,7 @@ std::filesystem::path DataDirectory::Resolve(const std::filesystem::path& fromCo
 }
 
 std::filesystem::path DataDirectory::Default() {
+  const std::string& kApplicationFolder = HostIdentity::Get().dataFolderName;
   if (auto dataHome = AbsoluteFromEnvironment("XDG_DATA_HOME"); !dataHome.empty())
     return dataHome / kApplicationFolder;
   if (auto home = HomeDirectory(); !home.empty()) return home / ".local" / "share" / kApplicationFolder;

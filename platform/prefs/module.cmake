@@ -1,1 +1,1 @@
-ck_module(platform prefs DEPS platform_log SQLite::SQLite3)
+ck_module(platform prefs DEPS platform_log platform_host SQLite::SQLite3)

@@ -1,4 +1,4 @@
-#include "platform/render/Font.h"
+#include "Font.h"
 
 #include <optional>
 

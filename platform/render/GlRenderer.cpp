@@ -10,10 +10,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "SceneBatches.h"
+#include "SpriteLibrary.h"
 #include "platform/log/Log.h"
 #include "platform/render/RenderSettings.h"
-#include "platform/render/SceneBatches.h"
-#include "platform/render/SpriteLibrary.h"
 #include "platform/scene3d/Camera.h"
 #include "platform/scene3d/Screen.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "SceneBatches.h"
 #include "platform/log/Log.h"
-#include "platform/render/SceneBatches.h"
 #include "platform/scene3d/Camera.h"
 #include "platform/scene3d/Screen.h"
 #include "platform/time/Time.h"

@@ -1,4 +1,4 @@
-#include "platform/render/SceneBatches.h"
+#include "SceneBatches.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "platform/render/SpriteLibrary.h"
+#include "SpriteLibrary.h"
 
 #include <algorithm>
 #include <cmath>

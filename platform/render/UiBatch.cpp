@@ -6,8 +6,8 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "platform/render/Font.h"
-#include "platform/render/SpriteLibrary.h"
+#include "Font.h"
+#include "SpriteLibrary.h"
 #include "platform/scene3d/Screen.h"
 
 namespace platform {

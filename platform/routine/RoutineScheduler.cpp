@@ -9,6 +9,9 @@
 #include <cassert>
 #include <vector>
 
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
+
 namespace platform {
 namespace detail {
 
@@ -37,7 +40,10 @@ struct SchedulerState {
 };
 
 SchedulerState& State() {
-  static SchedulerState state;
+  static SchedulerState state = [] {
+    ProcessState::Register({"platform.routines", kRoutineStateOrder, [] { RoutineScheduler::Reset(); }});
+    return SchedulerState{};
+  }();
   return state;
 }
 

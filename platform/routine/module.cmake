@@ -1,1 +1,1 @@
-ck_module(platform routine DEPS platform_time platform_log)
+ck_module(platform routine DEPS platform_time platform_log platform_state)

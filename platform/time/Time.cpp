@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/log/Log.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 namespace platform {
 namespace {
@@ -24,7 +26,10 @@ struct TimeState {
 };
 
 TimeState& State() {
-  static TimeState state;
+  static TimeState state = [] {
+    ProcessState::Register({"platform.time", kTimeStateOrder, [] { Time::Reset(); }});
+    return TimeState{};
+  }();
   return state;
 }
 

@@ -1,1 +1,1 @@
-ck_module(platform time DEPS platform_log)
+ck_module(platform time DEPS platform_log platform_state)

@@ -10,6 +10,8 @@
 // update or callback is running (_depth == 0). Records live in fixed chunks, so references stay valid
 // while callbacks create new ones.
 #include "platform/tween/TweenManager.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +19,10 @@
 #include <limits>
 #include <string>
 
+#include "TweenValues.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/time/Time.h"
-#include "platform/tween/TweenValues.h"
 
 namespace platform::tween_detail {
 namespace {
@@ -30,7 +32,7 @@ namespace {
 void AttachToFrameLoop(TweenManager& manager) {
   Engine::TweenPhase().Subscribe(
       [&manager] { manager.Update(Time::DeltaTime(), Time::UnscaledDeltaTime()); });
-  Engine::ResetRequested().Subscribe([&manager] { manager.Reset(); });
+  ProcessState::Register({"platform.tweens", kTweenStateOrder, [] { TweenManager::Instance().Reset(); }});
 }
 
 float NonNegative(float seconds) {

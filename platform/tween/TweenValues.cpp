@@ -1,4 +1,4 @@
-#include "platform/tween/TweenValues.h"
+#include "TweenValues.h"
 
 #include <algorithm>
 #include <cmath>

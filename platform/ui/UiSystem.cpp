@@ -1,4 +1,6 @@
 #include "platform/ui/UiSystem.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,18 +153,16 @@ void UiSystem::Install() {
   state.installed = true;
   // Pointers are routed against what was drawn at the end of the last frame; a fresh pass before the
   // routing also covers elements built or moved between frames.
-  Engine::InputPhase().Subscribe([] {
-    if (PointerInput::PendingCount() > 0) Refresh();
-  });
+  PointerInput::RoutingBegins().Subscribe([] { Refresh(); });
   Engine::RenderPhase().Subscribe([] { RenderPass(); });
   UiBatch::Collect().Subscribe([](UiBatch& batch) { Submit(batch); });
-  Engine::ResetRequested().Subscribe([] {
-    UiState& s = State();
-    s.entries.clear();
-    s.placed.clear();
-    s.renderPassFrame = -1;
-    std::erase_if(s.canvases, [](const Ref<Canvas>& ref) { return !ref; });
-  });
+  ProcessState::Register({"platform.ui", kUiStateOrder, [] {
+                            UiState& s = State();
+                            s.entries.clear();
+                            s.placed.clear();
+                            s.renderPassFrame = -1;
+                            std::erase_if(s.canvases, [](const Ref<Canvas>& ref) { return !ref; });
+                          }});
 }
 
 void UiSystem::Refresh() {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/GameRegistration.h"
+#include "app/ComponentTypes.h"
 #include "game/flow/GmClientBridge.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/LevelManager.h"
@@ -42,7 +42,7 @@ class GameHarness {
   static constexpr const char* kSceneName = "SampleScene";
 
   GameHarness() : clock(std::make_shared<platform::ManualClock>()) {
-    ::RegisterGameComponents();
+    curvekick::RegisterComponentTypes();
     platform::Engine::SetClock(clock);
     platform::Engine::Reset();
     OpenStore();

@@ -1,0 +1,1 @@
+ck_module(velgm state DEPS platform_state)

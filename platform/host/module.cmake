@@ -1,0 +1,1 @@
+ck_module(platform host DEPS platform_log)

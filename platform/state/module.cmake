@@ -1,0 +1,1 @@
+ck_module(platform state)
