@@ -266,6 +266,22 @@ TEST(CurvekickProcess, BadReplayOrRecordFileIsAFailureNamingTheFile) {
   EXPECT_NE(badRecord.err.find("r.replay: cannot be created"), std::string::npos) << badRecord.err;
 }
 
+TEST(CurvekickProcess, AnUnattendedRunOnBrokenLevelContentExitsOne) {
+  ck::test::TempDir dir;
+  const auto content = dir / "content";
+  std::filesystem::copy(std::string(CK_SOURCE_DIR) + "/content", content,
+                        std::filesystem::copy_options::recursive);
+  dir.Write("content/Levels/Level_FirstKick.json", R"({"objects":[{"name":"Level","colour":"red"}]})");
+  const Finished finished = RunCurvekick(dir, {"--headless", "--frames", "90", "--content-dir",
+                                               content.string(), "--data-dir", (dir / "data").string()});
+  EXPECT_EQ(finished.exitCode, 1) << "it used to exit 0, the player left on an empty pitch";
+  EXPECT_NE(finished.err.find("Level_FirstKick.json\": object \"Level\", field \"colour\""),
+            std::string::npos)
+      << finished.err;
+  EXPECT_NE(finished.err.find("curvekick: the run met 1 content error (see the log)"), std::string::npos)
+      << finished.err;
+}
+
 TEST(CurvekickProcess, LevelOptionStoresTheStartingLevel) {
   ck::test::TempDir dir;
   const Finished finished = RunCurvekick(
