@@ -276,7 +276,8 @@ bool BuildContentFile(std::string_view relative, std::unique_ptr<FileBuilder>& b
   const std::filesystem::path file = SceneManager::ContentRoot() / (std::string(relative) + ".json");
   if (!StaysInContentRoot(relative)) {
     builder = std::make_unique<FileBuilder>(std::string(relative));
-    return builder->Build(std::nullopt, "the path leaves the content folder " + SceneManager::ContentRoot().string());
+    return builder->Build(std::nullopt,
+                          "the path leaves the content folder " + SceneManager::ContentRoot().string());
   }
   builder = std::make_unique<FileBuilder>(file.string());
   std::string reason;
