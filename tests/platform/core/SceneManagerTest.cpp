@@ -365,6 +365,10 @@ TEST_F(SceneFiles, TemplatesBuildFromTextInMemoryAndUnreadableFilesAreNamed) {
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->Name(), "FromText");
   EXPECT_NE(built->GetTransform().Find("Kid"), nullptr);
+  const std::string brackets(3000, '[');  // inside a text they are no nesting
+  GameObject* named = InstantiateText(R"({"objects":[{"name":")" + brackets + R"(\"{"}]})", "memory");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->Name(), brackets + "\"{");
   {
     LogCapture capture;
     EXPECT_EQ(InstantiateText(R"({"objects":[{"colour":"red"}]})", "pasted template"), nullptr);
