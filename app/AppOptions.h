@@ -37,6 +37,12 @@ struct AppOptions {
   float renderScale = 1.0f;          // scene resolution relative to the picture, in [0.25, 1]
   std::filesystem::path record;      // write the pointer events of the run here
   std::filesystem::path replay;      // play these pointer events back with a fixed frame time
+  // The game-management client (empty or none: the scene's settings).
+  std::string trackerUrl;               // the tracker's base URL, https://HOST[:PORT]/PATH
+  std::filesystem::path trackerCaFile;  // PEM file of the CAs trusted for the tracker's certificate
+  std::optional<int> gameId;            // the game's id at the tracker, 1 or more
+  std::filesystem::path secretKeyFile;  // a file holding the game's secret key (never the key itself)
+  bool offline = false;                 // no network: the client waits for a connection that never comes
 };
 
 struct AppOptionsError {

@@ -3,6 +3,8 @@
 #include "game/flow/FlowRegistration.h"
 #include "game/play/PlayRegistration.h"
 #include "game/ui/UiPanelRegistration.h"
+#include "gm/core/VelGmCoreTypes.h"
+#include "gm/reporting/ReportingServices.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -23,6 +25,8 @@ void RegisterComponentTypes() {
   ::RegisterFlowComponents();
   ::RegisterPlayComponents();
   ::RegisterUiPanelComponents();
+  ZintarGM::RegisterVelGmCoreTypes();
+  ZintarGM::RegisterReportingServices();
 }
 
 }  // namespace curvekick

@@ -27,6 +27,7 @@
 #include "game/ui/CrossfadeBehaviour.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
+#include "platform/device/Device.h"
 #include "platform/input/PointerInput.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Camera.h"
@@ -45,10 +46,13 @@ class GameHarness {
     curvekick::RegisterComponentTypes();
     platform::Engine::SetClock(clock);
     platform::Engine::Reset();
+    // The scene's GM host stays offline unless a test brings a tracker: no request leaves by chance.
+    platform::Device::OverrideReachability(platform::Reachability::NotReachable);
     OpenStore();
   }
   ~GameHarness() {
     platform::Engine::Reset();
+    platform::Device::ResetOverrides();
     GmClientBridge::Clear();
     platform::Preferences::SetStore(nullptr);
   }
