@@ -5,11 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "app/AttributionSetup.h"
 #include "app/ComponentTypes.h"
 #include "app/ContentRoot.h"
 #include "app/GmClientSeam.h"
 #include "app/GmClientSetup.h"
 #include "app/ProcessTime.h"
+#include "app/QualityTuningSetup.h"
 #include "app/QuitSignals.h"
 #include "app/RunSession.h"
 #include "game/flow/PlayerStat.h"
@@ -117,6 +119,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   }
   GmClientSetup::ReportStatusChanges();
   GmClientSeam::Install();
+  AttributionSetup::Apply(options);
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 
@@ -131,6 +134,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   session.SceneLoaded();
+  QualityTuningSetup::Start(options);
 
   platform::Log::Info("curvekick is running (data in " + dataDirectory.string() + "); interrupt to quit");
   const int exitCode = session.RunLoop();

@@ -4,7 +4,9 @@
 #include "game/play/PlayRegistration.h"
 #include "game/ui/UiPanelRegistration.h"
 #include "gm/core/VelGmCoreTypes.h"
+#include "gm/livetune/VelGmLiveTune.h"
 #include "gm/reporting/ReportingServices.h"
+#include "gm/reporting/VelGMAppsFlyerController.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -27,6 +29,8 @@ void RegisterComponentTypes() {
   ::RegisterUiPanelComponents();
   ZintarGM::RegisterVelGmCoreTypes();
   ZintarGM::RegisterReportingServices();
+  ZintarGM::VelGmLiveTune::Register();
+  ZintarGMAppsFlyer::VelGMAppsFlyerController::RegisterType();
 }
 
 }  // namespace curvekick

@@ -6,6 +6,7 @@
 
 #include "game/flow/GmClientBridge.h"
 #include "gm/core/VelGm.h"
+#include "gm/reporting/VelGMAppsFlyerController.h"
 #include "gm/reporting/VelGmPlayerProgress.h"
 
 namespace curvekick {
@@ -26,6 +27,12 @@ void GmClientSeam::Install() {
       progress->StopProgress(*level, status);
     } else {
       progress->StopProgress(status);
+    }
+  });
+  // Saving the player level reports the levels reached to the attribution service.
+  GmClientBridge::SetSendLevelReachedEvent([](int level) {
+    if (auto* attribution = ZintarGMAppsFlyer::VelGMAppsFlyerController::Instance()) {
+      attribution->SendLevelReachedEvent(level);
     }
   });
 }

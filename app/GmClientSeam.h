@@ -1,6 +1,7 @@
 // Fills the game's seam to the GM client (game/flow/GmClientBridge) with the real client: a main
 // level's progress start and stop go to the player progress of the facade the scene's host component
-// made. Before the host exists (or in a process without one) the calls do nothing.
+// made, and a level reached goes to the scene's attribution bridge. Before the host exists (or in a
+// process without one) the progress calls do nothing.
 //
 // A stop names the level its start was given, not the client's own level counter: the game stores its
 // level and the client its counter separately, so a crash between the two writes (or a level set from

@@ -379,6 +379,13 @@ def gm_host():
                           "LegacyMarketingEnabled": False}})])
 
 
+def attribution_bridge():
+    """The attribution bridge. Its developer key is the development service's sample key; a build for
+    a real attribution service sets its own here. Without curvekick --attribution URL it stays off."""
+    return obj("attributionController", "VelGMAppsFlyerController", [comp("VelGMAppsFlyerController", {
+        "DevToken": "Hq3VtNz8LwPk2GsDx6RjaE"})])
+
+
 def scene(content_dir):
     income, speed = upgrade_tables()
     objects = [
@@ -424,6 +431,7 @@ def scene(content_dir):
                                comp("CrossfadeBehaviour", {"CrossfadeIn": 0.35, "CrossfadeOut": 0.1})]),
         game_interface(content_dir),
         gm_host(),
+        attribution_bridge(),
     ]
     return {"objects": objects}
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/net/HttpForm.h"
 #include "platform/net/HttpRequest.h"
@@ -26,6 +27,11 @@ class HttpClient {
   // "Expect: 100-continue" handshake. The request runs to its end even if the caller drops it.
   static std::shared_ptr<HttpRequest> PostForm(std::string url, const HttpForm& form,
                                                HttpRequestOptions options = {});
+  // Starts a POST of `json` (sent as given) as application/json, without "Expect: 100-continue".
+  static std::shared_ptr<HttpRequest> PostJson(std::string url, std::string json,
+                                               HttpRequestOptions options = {});
+  // Starts a GET; `chunked` does not apply.
+  static std::shared_ptr<HttpRequest> Get(std::string url, HttpRequestOptions options = {});
 
   // Delivers the results of the exchanges that ended since the last call; never waits.
   static void Pump();
@@ -42,6 +48,10 @@ class HttpClient {
 
  private:
   friend class HttpRequest;
+  // An empty content type makes a GET without a body.
+  static std::shared_ptr<HttpRequest> StartExchange(std::string url, std::string body,
+                                                    const HttpRequestOptions& options,
+                                                    std::string_view contentType);
   static void Abort(HttpRequest& request);
 };
 
