@@ -267,7 +267,7 @@ std::string AppOptionsParser::UsageText() {
          "  --tracker URL        the tracker's base URL, https:// only\n"
          "                       (default: the scene's, the local tracker at "
          "https://127.0.0.1:8443/tracker)\n"
-         "  --tracker-ca FILE    trust the CA certificates in FILE (PEM) for HTTPS instead of the\n"
+         "  --tracker-ca FILE    trust the CA certificates in FILE (PEM) for HTTPS besides the\n"
          "                       system's; tools/tracker-dev writes its own as DATA-DIR/ca.pem\n"
          "  --game-id N          the game's id at the tracker (default: the scene's)\n"
          "  --secret-key-file FILE  read the game's secret key from FILE (blanks and line ends around\n"

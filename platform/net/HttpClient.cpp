@@ -24,6 +24,7 @@ struct ClientState {
   std::unique_ptr<HttpNetworkThread> network;  // started by the first request
   std::unordered_map<std::uint64_t, std::shared_ptr<HttpRequest>> inFlight;
   std::string defaultCaFile;
+  std::string extraCaFile;
   std::uint64_t nextId = 1;
 };
 
@@ -83,8 +84,14 @@ std::string RefusedHeader(const HttpRequestOptions& options) {
 }
 
 // Sets every libcurl option of one exchange; returns the first refusal.
+// Which CAs an exchange trusts: only `file`, or `file` besides the system's directory.
+struct CaTrust {
+  std::string file;
+  bool besidesSystem = false;
+};
+
 CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOptions& options,
-                   const std::string& caFile, std::string_view contentType) {
+                   const CaTrust& trust, std::string_view contentType) {
   CURL* easy = t.easy;
   CURLcode code = CURLE_OK;
   auto set = [&code](CURLcode result) {
@@ -103,10 +110,11 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
   // Verification is not optional: there is deliberately no way to turn it off.
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  if (!caFile.empty()) {
-    // Only the given CAs are trusted, not the system's directory beside them.
-    set(curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str()));
-    set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+  if (!trust.file.empty()) {
+    set(curl_easy_setopt(easy, CURLOPT_CAINFO, trust.file.c_str()));
+    // Either only the given CAs, or the system's directory beside them.
+    set(curl_easy_setopt(easy, CURLOPT_CAPATH,
+                         trust.besidesSystem ? HttpClient::kSystemCaDirectory : nullptr));
   }
 
   if (options.timeoutSeconds > 0) {
@@ -175,8 +183,9 @@ std::shared_ptr<HttpRequest> HttpClient::StartExchange(std::string url, std::str
     request->Finish(0, {}, "HTTP client could not be initialized");
     return request;
   }
-  const std::string& caFile = options.caFile.empty() ? state.defaultCaFile : options.caFile;
-  const CURLcode configured = Configure(*transfer, request->_url, options, caFile, contentType);
+  CaTrust trust{options.caFile.empty() ? state.defaultCaFile : options.caFile};
+  if (trust.file.empty() && !state.extraCaFile.empty()) trust = CaTrust{state.extraCaFile, true};
+  const CURLcode configured = Configure(*transfer, request->_url, options, trust, contentType);
   if (configured != CURLE_OK) {
     request->Finish(
         0, {}, transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(configured));
@@ -209,6 +218,14 @@ void HttpClient::SetDefaultCaFile(std::string path) {
 
 std::string HttpClient::DefaultCaFile() {
   return State().defaultCaFile;
+}
+
+void HttpClient::SetExtraCaFile(std::string path) {
+  State().extraCaFile = std::move(path);
+}
+
+std::string HttpClient::ExtraCaFile() {
+  return State().extraCaFile;
 }
 
 void HttpClient::AbortAll() {

@@ -99,8 +99,9 @@ TEST_F(AttributionGameTest, LevelsReachedAndTheFirstSessionReachTheServiceFromTh
   EXPECT_EQ(LevelEvents(names), (std::vector<std::string>{"level_reached_1", "level_reached_2",
                                                           "level_reached_3", "level_reached_5"}));
   EXPECT_EQ(std::count(names.begin(), names.end(), "FirstSession"), 1);
+  EXPECT_EQ(service.StoredEventNames(), names) << "every event was accepted as the service reads events";
 
-  // The same install started again: no second first session; the level saved stays reported once.
+  // The same install started again: no second first session.
   game.Kill();
   Launch();
   ASSERT_TRUE(RunUntil([this] { return service.Requests("/attribution/conversion-data").size() >= 2; }));

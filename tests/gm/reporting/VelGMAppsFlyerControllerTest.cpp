@@ -1,6 +1,6 @@
 // The attribution bridge on the real client and the real attribution SDK: the host component and the
-// bridge in the scene, the local tracker for the client, and an attribution service on loopback HTTPS
-// for the SDK.
+// bridge in the scene, the local tracker for the client, and tracker-dev's attribution service on
+// loopback HTTPS for the SDK.
 #include "gm/reporting/VelGMAppsFlyerController.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The attribution SDK through the real frame loop and the real HTTPS client, against a small
+// The attribution SDK through the real frame loop and the real HTTPS client, against tracker-dev's
 // attribution service on loopback.
 #include "platform/attribution/AttributionSdk.h"
 

@@ -39,9 +39,16 @@ class HttpClient {
   // Requests started and not yet delivered or aborted.
   static size_t InFlightCount();
 
-  // The CA file used when a request names none; empty means the system's bundle.
+  // The CA file used when a request names none, trusted instead of the system's CAs; empty means the
+  // system's bundle.
   static void SetDefaultCaFile(std::string path);
   static std::string DefaultCaFile();
+  // CAs trusted besides the system's, for requests that name no CA file while no default CA file is
+  // set (a development tracker with a CA of its own beside public servers). Empty: none.
+  static void SetExtraCaFile(std::string path);
+  static std::string ExtraCaFile();
+  // Where the system's CA certificates are (hashed file names, as OpenSSL reads them).
+  static constexpr const char* kSystemCaDirectory = "/etc/ssl/certs";
 
   // Aborts every running exchange (engine reset, tests).
   static void AbortAll();
