@@ -57,10 +57,10 @@ bool LoadFirstScene() {
   return platform::SceneManager::LoadScene(Application::kFirstScene);
 }
 
-// The product's identity, handed to the engine before anything reads it.
-bool HandInIdentity(const AppOptions& options, std::ostream& err) {
-  const ContentRootSearch content =
-      ContentRoot::Find(options.contentDirectory, ContentRoot::ExecutablePath());
+}  // namespace
+
+bool Application::HandInIdentity(const std::filesystem::path& contentDirectory, std::ostream& err) {
+  const ContentRootSearch content = ContentRoot::Find(contentDirectory, ContentRoot::ExecutablePath());
   if (!content.found) {
     err << "curvekick: " << content.FailureText() << "\n";
     return false;
@@ -72,8 +72,6 @@ bool HandInIdentity(const AppOptions& options, std::ostream& err) {
   identity.contentRoot = *content.found;
   return platform::HostIdentity::Set(identity);
 }
-
-}  // namespace
 
 void Application::ApplyLogLevel(LogLevel level) {
   switch (level) {
@@ -104,7 +102,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   ApplyLogLevel(options.logLevel);
   QuitSignals::Install();  // early, so an interrupt during start-up still ends the run in order
 
-  if (!HandInIdentity(options, err)) return kStartupFailureExitCode;
+  if (!HandInIdentity(options.contentDirectory, err)) return kStartupFailureExitCode;
 
   RunSession session(options, err);
   if (auto failed = session.ReadReplay()) return *failed;

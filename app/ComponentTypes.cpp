@@ -7,6 +7,7 @@
 #include "gm/livetune/VelGmLiveTune.h"
 #include "gm/reporting/ReportingServices.h"
 #include "gm/reporting/VelGMAppsFlyerController.h"
+#include "platform/anim/AnimRegistration.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -21,6 +22,7 @@ void RegisterComponentTypes() {
   platform::RegisterPhysicsComponents();
   platform::RegisterSplineComponents();
   platform::RegisterScene3dComponents();
+  platform::RegisterAnimComponents();
   platform::RegisterRenderComponents();
   platform::RegisterInputComponents();
   platform::ui::RegisterUiComponents();

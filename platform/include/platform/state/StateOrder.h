@@ -12,6 +12,7 @@ inline constexpr int kSceneStateOrder = 50;
 inline constexpr int kPointerInputStateOrder = 60;
 inline constexpr int kPhysicsStateOrder = 70;
 inline constexpr int kTweenStateOrder = 80;
+inline constexpr int kAnimationStateOrder = 85;
 inline constexpr int kScreenStateOrder = 90;
 inline constexpr int kRenderStateOrder = 100;
 inline constexpr int kUiStateOrder = 110;
