@@ -13,15 +13,21 @@
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
+#include "platform/net/HttpClient.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/render/Font.h"
 #include "platform/scene3d/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tweens.h"
+#include "platform/window/Window.h"
 
 namespace curvekick {
 
 RunSession::RunSession(const AppOptions& options, std::ostream& err)
-    : _options(options), _err(err), _systemClock(std::make_shared<platform::SystemClock>()) {}
+    : _options(options),
+      _err(err),
+      _systemClock(std::make_shared<platform::SystemClock>()),
+      _startup(!options.headless) {}
 
 RunSession::~RunSession() = default;
 
@@ -45,6 +51,19 @@ void RunSession::InstallClock() {
     platform::Engine::SetClock(_replayClock);
   } else {
     platform::Engine::SetClock(_systemClock);
+  }
+}
+
+void RunSession::PrepareHost() {
+  // The HTTP stack loads in the background too (the client's first exchange comes in the first frame);
+  // in a window, after the GL driver, which it would otherwise delay in the dynamic loader.
+  const auto loadHttp = [offline = _options.offline] {
+    if (!offline) platform::HttpClient::LoadInBackground();
+  };
+  if (_options.headless) {
+    loadHttp();
+  } else {
+    platform::Window::BeginLoadingDriver(loadHttp);
   }
 }
 
@@ -72,6 +91,10 @@ std::optional<int> RunSession::OpenHost() {
     window.height = replay->picture.height;
   }
   window.renderScale = _options.renderScale;
+  // While the GL driver still loads (PrepareHost), the interface's fonts are baked, off the first
+  // frame's path.
+  platform::Font::Get(false);
+  platform::Font::Get(true);
   platform::WindowOpenError error;
   _host = WindowHost::Open(window, _feed, error);
   if (!_host) {
@@ -102,8 +125,8 @@ std::optional<int> RunSession::OpenRecording() {
 int RunSession::RunLoop() {
   MainLoop loop(*_host, *_systemClock);
   loop.SetPaced(!(_options.headless && _replayClock));
-  loop.SetHooks(
-      {[this](long frame) { BeforeFrame(frame); }, [this](long frame) { return AfterFrame(frame); }});
+  loop.SetHooks({[this](long frame) { BeforeFrame(frame); }, [this](long frame) { return AfterFrame(frame); },
+                 [this](long frame) { _startup.FramePresented(frame); }});
   _frameBudget = _options.frames;
   if (!_frameBudget) {
     if (const Replay* replay = _feed.CurrentReplay()) _frameBudget = replay->FrameCount();
