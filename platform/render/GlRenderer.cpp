@@ -611,12 +611,18 @@ void GlRenderer::DrawScene(int renderWidth, int renderHeight, bool direct, bool 
 
 void GlRenderer::ScaleSceneIntoPicture(int /*renderWidth*/, int /*renderHeight*/) {
   GlState& gl = *_gl;
-  // The bars around the picture stay black.
+  // The bars around the picture stay black. The quad covers the picture, so without bars nothing is
+  // cleared: on a software rasteriser a whole-window clear before the quad costs about as much as
+  // the lower resolution saves.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, _drawableWidth, _drawableHeight);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  const bool bars = _picture.x != 0 || _picture.y != 0 || _picture.width != _drawableWidth ||
+                    _picture.height != _drawableHeight;
+  if (bars) {
+    glViewport(0, 0, _drawableWidth, _drawableHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   // Scaling: a textured quad, which software rasterisers do much faster than a scaled blit.
   glViewport(_picture.x, _picture.y, _picture.width, _picture.height);
   glDisable(GL_BLEND);
@@ -702,11 +708,15 @@ void GlRenderer::RenderFrame() {
   _stats.renderHeight = renderHeight;
 
   DrawScene(renderWidth, renderHeight, direct, sceneHidden);
-  if (!direct) ScaleSceneIntoPicture(renderWidth, renderHeight);
-  // Hands the scene to the rasteriser before the interface goes on top. A software rasteriser that
-  // gets the whole frame in one piece keeps far more memory for it (about 65 MB more with llvmpipe
-  // for the shipped level drawn straight into the window), and starts on it later.
-  glFlush();
+  if (direct) {
+    // Hands the scene to the rasteriser before the interface goes on top. A software rasteriser that
+    // gets the whole frame in one piece keeps far more memory for it (about 65 MB more with llvmpipe
+    // for the shipped level drawn straight into the window), and starts on it later. (Drawn apart,
+    // the scene is handed over anyway when its picture is sampled.)
+    glFlush();
+  } else {
+    ScaleSceneIntoPicture(renderWidth, renderHeight);
+  }
   _stats.sceneDrawCalls = gl.drawCalls;
   DrawInterface(renderWidth, renderHeight);
   CheckDrawCallBudget();
