@@ -16,6 +16,7 @@ inline constexpr int kScreenStateOrder = 90;
 inline constexpr int kRenderStateOrder = 100;
 inline constexpr int kUiStateOrder = 110;
 inline constexpr int kHttpStateOrder = 120;
+inline constexpr int kAudioStateOrder = 130;
 
 // Libraries built on the engine (the game-management client) number from here, applications (the
 // game) from kApplicationStateOrderBase.
