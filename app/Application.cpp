@@ -117,6 +117,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
   if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
   if (auto failed = session.OpenRecording()) return *failed;
+  if (auto failed = session.OpenAudio()) return *failed;
   if (!LoadFirstScene()) {
     err << "curvekick: the scene " << kFirstScene << " could not be loaded (see the log)\n";
     platform::Engine::Shutdown();

@@ -9,8 +9,10 @@
 #include "app/SceneDigest.h"
 #include "app/WindowHost.h"
 #include "game/flow/PlayerStat.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Screen.h"
@@ -105,6 +107,18 @@ std::optional<int> RunSession::OpenRecording() {
   return std::nullopt;
 }
 
+std::optional<int> RunSession::OpenAudio() {
+  // A headless run with nothing to capture has no one to play to.
+  if (_options.headless && _options.audioCapture.empty()) return std::nullopt;
+  platform::AudioOptions audio;
+  audio.playAloud = !_options.headless;
+  audio.capture = _options.audioCapture;
+  audio.soundsDirectory = platform::SceneManager::ContentRoot() / "sounds";
+  std::string error;
+  if (!platform::Audio::Open(audio, error)) return Fail(error);
+  return std::nullopt;
+}
+
 int RunSession::RunLoop() {
   MainLoop loop(*_host, *_systemClock);
   loop.SetPaced(!(_options.headless && _replayClock));
@@ -161,6 +175,7 @@ int RunSession::FinishRun() {
   }
   std::string error;
   if (!_recorder.Finish(_framesRun, error)) exitCode = Fail(error);
+  if (platform::Audio::IsCapturing() && !platform::Audio::Close(error)) exitCode = Fail(error);
   if (!_options.screenshot.empty() && !_screenshotWritten) {
     exitCode = Fail(_screenshotDone ? "the screenshot could not be written to " + _options.screenshot.string()
                                     : "no screenshot was written: the run ended before its last frame");

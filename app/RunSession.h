@@ -38,6 +38,8 @@ class RunSession {
   void InstallClock();
   std::optional<int> OpenHost();
   std::optional<int> OpenRecording();  // after the host: the picture's size is known then
+  // Sound: played aloud in a window, mixed into --audio-capture when asked (headless too).
+  std::optional<int> OpenAudio();
   void SceneLoaded() { _startup.SceneLoaded(); }
 
   // Runs the main loop; returns the exit code of the run.

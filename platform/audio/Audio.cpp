@@ -100,6 +100,7 @@ void StartMusicIfWanted() {
   auto clip = state.clips.find(state.music->name);
   if (clip == state.clips.end()) return;
   state.musicVoice = state.mixer->Play(clip->second, state.music->volume, AudioBus::Music, true);
+  if (state.musicVoice != 0) Audio::SoundStarted().Invoke(state.music->name);
 }
 
 }  // namespace
@@ -181,7 +182,9 @@ bool Audio::Play(std::string_view name, float volume, double minIntervalSeconds)
     return false;
   }
   state.lastStart[std::string(name)] = now;
-  return state.mixer->Play(clip->second, volume, AudioBus::Effects) != 0;
+  if (state.mixer->Play(clip->second, volume, AudioBus::Effects) == 0) return false;
+  SoundStarted().Invoke(name);
+  return true;
 }
 
 void Audio::PlayMusic(std::string_view name, float volume) {
@@ -242,6 +245,11 @@ void Audio::Advance(double seconds) {
 double Audio::MixedSeconds() {
   const AudioState& state = State();
   return state.mixer ? static_cast<double>(state.mixer->SamplesMixed()) / kSampleRate : 0.0;
+}
+
+Event<std::string_view>& Audio::SoundStarted() {
+  static Event<std::string_view> event;
+  return event;
 }
 
 int Audio::ActiveVoices() {

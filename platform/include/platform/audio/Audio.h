@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Event.h"
+
 namespace platform {
 
 struct AudioOptions {
@@ -68,6 +70,8 @@ class Audio {
   static double MixedSeconds();
   // Sounds now playing, music included.
   static int ActiveVoices();
+  // Fired with the clip's name each time a sound or the music starts (for what listens: tests, tools).
+  static Event<std::string_view>& SoundStarted();
 };
 
 }  // namespace platform
