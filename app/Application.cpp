@@ -10,6 +10,7 @@
 #include "app/ProcessTime.h"
 #include "app/QuitSignals.h"
 #include "app/RunSession.h"
+#include "game/debug/DebugOptions.h"
 #include "game/flow/PlayerStat.h"
 #include "gm/log/VelLog.h"
 #include "platform/core/Engine.h"
@@ -124,6 +125,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   session.SceneLoaded();
+  DebugOptions::OnStartup();
 
   platform::Log::Info("curvekick is running (data in " + dataDirectory.string() + "); interrupt to quit");
   const int exitCode = session.RunLoop();

@@ -13,6 +13,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/debugui/DebugPanel.h"
+#include "platform/debugui/DebugPanelView.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Screen.h"
@@ -81,11 +83,20 @@ std::optional<int> RunSession::OpenHost() {
   }
   window.renderScale = _options.renderScale;
   platform::WindowOpenError error;
-  _host = WindowHost::Open(window, _feed, error);
-  if (!_host) {
+  std::unique_ptr<WindowHost> windowHost = WindowHost::Open(window, _feed, error);
+  if (!windowHost) {
     _err << "curvekick: " << error.message << "\n";
     return Application::kNoGlContextExitCode;
   }
+  std::string panelError;
+  _panelView = platform::DebugPanelView::Create(windowHost->Window(), panelError);
+  if (_panelView) {
+    _panelView->onShownByUser = [this](bool shown) { _feed.OnPanelShown(shown); };
+    _feed.SetPanelViewHandler([this](bool shown) { _panelView->SetVisible(shown); });
+  } else {
+    platform::Log::Warning("No debug options panel: " + panelError);
+  }
+  _host = std::move(windowHost);
   return std::nullopt;
 }
 
@@ -104,6 +115,8 @@ std::optional<int> RunSession::OpenRecording() {
   _recorder.WriteComment("recorded from main level " + std::to_string(level) + "; replay it with --level " +
                          std::to_string(level) + " and a fresh --data-dir");
   _feed.SetRecorder(&_recorder);
+  _panelInputs = platform::DebugPanel::Applied().SubscribeScoped(
+      [this](const platform::DebugInput& input) { _feed.OnPanelInput(input); });
   return std::nullopt;
 }
 
@@ -134,6 +147,11 @@ int RunSession::RunLoop() {
   loop.Run(_frameBudget, &QuitSignals::Requested);
   _framesRun = loop.FramesRun();
   return FinishRun();
+}
+
+void RunSession::CloseHost() {
+  _panelView.reset();
+  _host.reset();
 }
 
 void RunSession::BeforeFrame(long frame) {

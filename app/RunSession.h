@@ -17,7 +17,12 @@
 #include "app/PointerFeed.h"
 #include "app/ReplayFile.h"
 #include "app/StartupReport.h"
+#include "platform/core/Event.h"
 #include "platform/time/Clock.h"
+
+namespace platform {
+class DebugPanelView;
+}
 
 namespace curvekick {
 
@@ -45,8 +50,8 @@ class RunSession {
   // Runs the main loop; returns the exit code of the run.
   int RunLoop();
   long FramesRun() const { return _framesRun; }
-  // The window (and its GL context) goes after the scene it drew.
-  void CloseHost() { _host.reset(); }
+  // The window (and its GL context) goes after the scene it drew, the debug panel just before it.
+  void CloseHost();
 
  private:
   void BeforeFrame(long frame);
@@ -62,7 +67,9 @@ class RunSession {
   double _replayFrameSeconds = 1.0 / 60;
   PointerFeed _feed;
   ReplayRecorder _recorder;
-  std::unique_ptr<FrameHost> _host;  // after the feed: the window's touches go to it
+  std::unique_ptr<FrameHost> _host;                      // after the feed: the window's touches go to it
+  std::unique_ptr<platform::DebugPanelView> _panelView;  // windowed runs; drawn over the game
+  platform::Subscription _panelInputs;                   // recorded when recording
   StartupReport _startup;
   std::optional<long> _frameBudget;
   long _framesRun = 0;

@@ -100,7 +100,9 @@ void StartMusicIfWanted() {
   auto clip = state.clips.find(state.music->name);
   if (clip == state.clips.end()) return;
   state.musicVoice = state.mixer->Play(clip->second, state.music->volume, AudioBus::Music, true);
-  if (state.musicVoice != 0) Audio::SoundStarted().Invoke(state.music->name);
+  if (state.musicVoice == 0) return;
+  state.capture.AddCue(static_cast<long>(state.mixer->SamplesMixed()), state.music->name);
+  Audio::SoundStarted().Invoke(state.music->name);
 }
 
 }  // namespace
@@ -183,6 +185,7 @@ bool Audio::Play(std::string_view name, float volume, double minIntervalSeconds)
   }
   state.lastStart[std::string(name)] = now;
   if (state.mixer->Play(clip->second, volume, AudioBus::Effects) == 0) return false;
+  state.capture.AddCue(static_cast<long>(now), std::string(name));
   SoundStarted().Invoke(name);
   return true;
 }

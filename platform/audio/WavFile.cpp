@@ -27,12 +27,14 @@ void PutU16(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-// The 44-byte header of 16-bit PCM with `frames` frames.
-std::array<std::uint8_t, WavFile::kHeaderBytes> Header(int sampleRate, int channels, long frames) {
+// The 44-byte header of 16-bit PCM with `frames` frames, in a file with `trailerBytes` more after the
+// samples (and their pad byte).
+std::array<std::uint8_t, WavFile::kHeaderBytes> Header(int sampleRate, int channels, long frames,
+                                                       std::uint32_t trailerBytes = 0) {
   std::array<std::uint8_t, WavFile::kHeaderBytes> h{};
   const auto dataBytes = static_cast<std::uint32_t>(frames * channels * 2);
   std::memcpy(h.data(), "RIFF", 4);
-  PutU32(h.data() + 4, 36 + dataBytes);
+  PutU32(h.data() + 4, 36 + dataBytes + (dataBytes & 1) + trailerBytes);
   std::memcpy(h.data() + 8, "WAVEfmt ", 8);
   PutU32(h.data() + 16, 16);
   PutU16(h.data() + 20, kPcmFormat);
@@ -44,6 +46,75 @@ std::array<std::uint8_t, WavFile::kHeaderBytes> Header(int sampleRate, int chann
   std::memcpy(h.data() + 36, "data", 4);
   PutU32(h.data() + 40, dataBytes);
   return h;
+}
+
+void Append(std::vector<std::uint8_t>& out, const char* fourcc) {
+  out.insert(out.end(), fourcc, fourcc + 4);
+}
+void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The "cue " and "LIST"/"adtl" chunks for `cues` (empty when there are none).
+std::vector<std::uint8_t> CueChunks(const std::vector<WavCue>& cues) {
+  std::vector<std::uint8_t> out;
+  if (cues.empty()) return out;
+  Append(out, "cue ");
+  AppendU32(out, static_cast<std::uint32_t>(4 + 24 * cues.size()));
+  AppendU32(out, static_cast<std::uint32_t>(cues.size()));
+  for (size_t i = 0; i < cues.size(); ++i) {
+    AppendU32(out, static_cast<std::uint32_t>(i + 1));  // the cue's id
+    AppendU32(out, static_cast<std::uint32_t>(cues[i].frame));
+    Append(out, "data");
+    AppendU32(out, 0);
+    AppendU32(out, 0);
+    AppendU32(out, static_cast<std::uint32_t>(cues[i].frame));
+  }
+  std::vector<std::uint8_t> labels;
+  Append(labels, "adtl");
+  for (size_t i = 0; i < cues.size(); ++i) {
+    const std::string& text = cues[i].label;
+    Append(labels, "labl");
+    AppendU32(labels, static_cast<std::uint32_t>(4 + text.size() + 1));
+    AppendU32(labels, static_cast<std::uint32_t>(i + 1));
+    labels.insert(labels.end(), text.begin(), text.end());
+    labels.push_back(0);
+    if ((text.size() + 1) % 2) labels.push_back(0);
+  }
+  Append(out, "LIST");
+  AppendU32(out, static_cast<std::uint32_t>(labels.size()));
+  out.insert(out.end(), labels.begin(), labels.end());
+  return out;
+}
+
+// Cue positions from a "cue " chunk and labels from an "adtl" list, joined by cue id.
+void ReadCues(std::span<const std::uint8_t> cueChunk, std::span<const std::uint8_t> adtl,
+              std::vector<WavCue>& out) {
+  std::vector<std::pair<std::uint32_t, long>> points;
+  if (cueChunk.size() >= 4) {
+    const std::uint32_t count = ReadU32(cueChunk.data());
+    for (std::uint32_t i = 0; i < count && 4 + 24 * (i + 1) <= cueChunk.size(); ++i) {
+      const std::uint8_t* p = cueChunk.data() + 4 + 24 * i;
+      points.emplace_back(ReadU32(p), static_cast<long>(ReadU32(p + 20)));
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::string>> labels;
+  for (size_t at = 4; at + 8 <= adtl.size();) {
+    const std::uint32_t size = ReadU32(adtl.data() + at + 4);
+    const size_t body = at + 8, available = std::min<size_t>(size, adtl.size() - body);
+    if (std::memcmp(adtl.data() + at, "labl", 4) == 0 && available >= 4) {
+      const char* text = reinterpret_cast<const char*>(adtl.data() + body + 4);
+      labels.emplace_back(ReadU32(adtl.data() + body), std::string(text, strnlen(text, available - 4)));
+    }
+    at = body + available + (available & 1);
+  }
+  for (const auto& [id, frame] : points) {
+    WavCue cue{frame, {}};
+    for (const auto& [labelId, text] : labels) {
+      if (labelId == id) cue.label = text;
+    }
+    out.push_back(std::move(cue));
+  }
 }
 
 struct Format {
@@ -66,7 +137,7 @@ std::optional<PcmSound> WavFile::Decode(std::span<const std::uint8_t> bytes, std
     return fail("not a RIFF WAVE file");
   }
   std::optional<Format> format;
-  std::span<const std::uint8_t> data;
+  std::span<const std::uint8_t> data, cueChunk, adtl;
   bool haveData = false;
   size_t at = 12;
   while (at + 8 <= bytes.size()) {
@@ -82,6 +153,11 @@ std::optional<PcmSound> WavFile::Decode(std::span<const std::uint8_t> bytes, std
     } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
       data = bytes.subspan(bodyAt, available);
       haveData = true;
+    } else if (std::memcmp(chunk, "cue ", 4) == 0) {
+      cueChunk = bytes.subspan(bodyAt, available);
+    } else if (std::memcmp(chunk, "LIST", 4) == 0 && available >= 4 &&
+               std::memcmp(bytes.data() + bodyAt, "adtl", 4) == 0) {
+      adtl = bytes.subspan(bodyAt, available);
     }
     at = bodyAt + available + (available & 1);  // chunks are padded to an even size
   }
@@ -108,6 +184,7 @@ std::optional<PcmSound> WavFile::Decode(std::span<const std::uint8_t> bytes, std
       sound.samples[i] = static_cast<std::int16_t>((static_cast<int>(data[i]) - 128) * 256);
     }
   }
+  ReadCues(cueChunk, adtl, sound.cues);
   return sound;
 }
 
@@ -169,6 +246,7 @@ bool WavStreamWriter::Open(const std::filesystem::path& path, int sampleRate, in
   _channels = channels;
   _frames = 0;
   _framesAtLastHeader = 0;
+  _cues.clear();
   _failed = false;
   _file = std::fopen(path.c_str(), "wb");
   if (!_file) {
@@ -182,6 +260,10 @@ bool WavStreamWriter::Open(const std::filesystem::path& path, int sampleRate, in
     return false;
   }
   return true;
+}
+
+void WavStreamWriter::AddCue(long frame, std::string label) {
+  if (_file) _cues.push_back({frame, std::move(label)});
 }
 
 void WavStreamWriter::Append(std::span<const std::int16_t> samples) {
@@ -209,7 +291,18 @@ bool WavStreamWriter::WriteHeader() {
 
 bool WavStreamWriter::Close(std::string& error) {
   if (!_file) return true;
-  bool ok = WriteHeader() && !_failed;
+  const std::vector<std::uint8_t> trailer = CueChunks(_cues);
+  bool ok = !_failed;
+  if (!trailer.empty()) {
+    // 16-bit samples never leave the data chunk odd, so the marks follow it directly.
+    ok = std::fwrite(trailer.data(), 1, trailer.size(), _file) == trailer.size() && ok;
+    const auto header = Header(_sampleRate, _channels, _frames, static_cast<std::uint32_t>(trailer.size()));
+    ok = std::fseek(_file, 0, SEEK_SET) == 0 &&
+         std::fwrite(header.data(), 1, header.size(), _file) == header.size() && ok;
+  } else {
+    ok = WriteHeader() && ok;
+  }
+  _cues.clear();
   ok = std::fclose(_file) == 0 && ok;
   _file = nullptr;
   if (!ok) error = "the sound capture " + _path.string() + " could not be written in full";

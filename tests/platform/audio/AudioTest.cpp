@@ -88,6 +88,7 @@ TEST_F(AudioTest, TheCaptureHoldsTheFramesTimeAndASoundStartsWithTheFrameThatAsk
   EXPECT_EQ(Onset(sound), 7350);
   EXPECT_NEAR(sound.samples[7350], 16383, 1);
   EXPECT_EQ(sound.samples[7350 + 441], 0);
+  EXPECT_EQ(sound.cues, (std::vector<platform::WavCue>{{7350, "blip"}})) << "each start is marked";
 }
 
 TEST_F(AudioTest, AClipAtAnotherRateIsResampledToTheMixersRate) {

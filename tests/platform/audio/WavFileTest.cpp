@@ -154,6 +154,28 @@ TEST(WavStreamWriter, TheHeaderCountsEverySampleOnceClosedAndAlongTheWay) {
   EXPECT_EQ(sound->samples.back(), 6);
 }
 
+TEST(WavStreamWriter, CuePointsFollowTheSamplesAndReadBackWithTheirLabels) {
+  ck::test::TempDir dir;
+  WavStreamWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(dir / "marked.wav", 8000, 1, error)) << error;
+  writer.Append(std::vector<std::int16_t>(100, 7));
+  writer.AddCue(10, "kick");
+  writer.AddCue(99, "net");  // an odd-length label, padded
+  ASSERT_TRUE(writer.Close(error)) << error;
+  auto sound = WavFile::Read(dir / "marked.wav", error);
+  ASSERT_TRUE(sound) << error;
+  EXPECT_EQ(sound->Frames(), 100);
+  EXPECT_EQ(sound->cues, (std::vector<platform::WavCue>{{10, "kick"}, {99, "net"}}));
+  std::ifstream in(dir / "marked.wav", std::ios::binary | std::ios::ate);
+  const auto size = static_cast<std::uint32_t>(in.tellg());
+  in.seekg(4);
+  std::uint8_t riff[4];
+  in.read(reinterpret_cast<char*>(riff), 4);
+  EXPECT_EQ(riff[0] | riff[1] << 8 | riff[2] << 16 | static_cast<std::uint32_t>(riff[3]) << 24, size - 8)
+      << "the RIFF size counts the marks";
+}
+
 TEST(WavStreamWriter, AFileThatCannotBeCreatedIsNamed) {
   WavStreamWriter writer;
   std::string error;

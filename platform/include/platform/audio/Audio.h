@@ -7,6 +7,9 @@
 //   Audio::Open(options, error);
 //   Audio::Play("kick");                              // from the game, any time
 //
+// The capture marks each sound's start with a labelled cue point (its clip's name), which sound
+// editors show as markers and tests read back.
+//
 // Time is the frame's: once a frame (the engine's render phase) the mixer makes exactly the real time
 // the frame took, hands it to the card and to the capture file. A sound asked for during a frame
 // starts at the first sample of that frame's block, so in a capture it is heard within one frame of

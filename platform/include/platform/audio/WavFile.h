@@ -3,6 +3,9 @@
 // Reading takes 8-bit (unsigned) and 16-bit (signed, little-endian) PCM with one or two channels at
 // any rate, skips chunks it does not know (and their pad bytes), and refuses everything else with an
 // error that names the file and what is wrong. Writing makes 16-bit PCM with a 44-byte header.
+//
+// Cue points with labels (a "cue " chunk and a "LIST"/"adtl" chunk of "labl" entries, as sound editors
+// show them as markers) are read, and written by the stream writer after the samples.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +19,17 @@
 
 namespace platform {
 
+struct WavCue {
+  long frame = 0;  // the sample frame it marks
+  std::string label;
+  bool operator==(const WavCue&) const = default;
+};
+
 struct PcmSound {
   int sampleRate = 44100;
   int channels = 1;
   std::vector<std::int16_t> samples;  // interleaved frames
+  std::vector<WavCue> cues;           // in file order
 
   long Frames() const { return channels > 0 ? static_cast<long>(samples.size()) / channels : 0; }
   double Seconds() const { return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0; }
@@ -56,6 +66,8 @@ class WavStreamWriter {
   bool IsOpen() const { return _file != nullptr; }
   void Append(std::span<const std::int16_t> samples);
   long FramesWritten() const { return _frames; }
+  // Marks a frame with a label; the marks are written when the file is closed.
+  void AddCue(long frame, std::string label);
   // Finishes the header and closes; false when any write failed (a full disk, say).
   bool Close(std::string& error);
 
@@ -68,6 +80,7 @@ class WavStreamWriter {
   int _channels = 1;
   long _frames = 0;
   long _framesAtLastHeader = 0;
+  std::vector<WavCue> _cues;
   bool _failed = false;
 };
 
