@@ -12,8 +12,9 @@ build-run: deps
 	cmake --preset $(PRESET_RUN) >/dev/null
 	cmake --build --preset $(PRESET_RUN) -j $(JOBS)
 
+# The game with a local tracker (tools/tracker-dev on a free port), stopped when the game quits.
 run: build-run
-	./build/$(PRESET_RUN)/app/curvekick $(ARGS)
+	bash scripts/run-game build/$(PRESET_RUN) $(ARGS)
 
 build-test: deps
 	cmake --preset asan >/dev/null

@@ -14,9 +14,12 @@ constexpr std::pair<std::string_view, LogLevel> kLogLevels[] = {
     {"error", LogLevel::Error},
 };
 
-constexpr std::string_view kValueOptions[] = {"--data-dir", "--frames",      "--log-level",    "--screenshot",
-                                              "--level",    "--window",      "--render-scale", "--record",
+constexpr std::string_view kValueOptions[] = {"--data-dir", "--frames",     "--log-level",    "--screenshot",
+                                              "--level",    "--window",     "--render-scale", "--record",
                                               "--replay",   "--content-dir", "--audio-capture"};
+// The game-management client's.
+constexpr std::string_view kGmClientValueOptions[] = {"--tracker", "--tracker-ca", "--game-id",
+                                                      "--secret-key-file"};
 
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -50,11 +53,18 @@ std::optional<WindowSize> ParseWindowSize(std::string_view text) {
   return WindowSize{*width, *height};
 }
 
+bool IsGmClientValueOption(std::string_view name) {
+  for (std::string_view option : kGmClientValueOptions) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions) {
     if (name == option) return true;
   }
-  return false;
+  return IsGmClientValueOption(name);
 }
 
 AppOptionsError InvalidValue(std::string_view name, std::string_view value, std::string_view expected) {
@@ -72,8 +82,37 @@ std::optional<AppOptionsError> NeedsPath(std::string_view name, std::string_view
   return std::nullopt;
 }
 
+// The tracker's base URL: HTTPS only (the secret key travels with every request), with a host, kept
+// without a trailing "/" since endpoints are appended as "/name".
+std::optional<AppOptionsError> ApplyTrackerUrl(AppOptions& options, std::string_view value) {
+  constexpr std::string_view kScheme = "https://";
+  std::string_view rest = value.starts_with(kScheme) ? value.substr(kScheme.size()) : std::string_view();
+  const std::string_view host = rest.substr(0, rest.find_first_of("/:?#"));
+  if (host.empty() || value.find_first_of(" \t\n\r") != std::string_view::npos) {
+    return InvalidValue("--tracker", value,
+                        "an https:// URL with a host, such as https://127.0.0.1:8443/tracker");
+  }
+  while (value.ends_with('/')) value.remove_suffix(1);
+  options.trackerUrl = std::string(value);
+  return std::nullopt;
+}
+
+std::optional<AppOptionsError> ApplyGmClientValue(AppOptions& options, std::string_view name,
+                                                  std::string_view value) {
+  if (name == "--tracker") return ApplyTrackerUrl(options, value);
+  if (name == "--tracker-ca") return NeedsPath(name, value, options.trackerCaFile, "a file");
+  if (name == "--secret-key-file") return NeedsPath(name, value, options.secretKeyFile, "a file");
+  if (name == "--game-id") {
+    const auto id = ParseWhole<int>(value);
+    if (!id || *id < 1) return InvalidValue(name, value, "the game's id at the tracker, 1 or more");
+    options.gameId = id;
+  }
+  return std::nullopt;
+}
+
 std::optional<AppOptionsError> ApplyValue(AppOptions& options, std::string_view name,
                                           std::string_view value) {
+  if (IsGmClientValueOption(name)) return ApplyGmClientValue(options, name, value);
   if (name == "--data-dir") return NeedsPath(name, value, options.dataDirectory, "a directory");
   if (name == "--content-dir") return NeedsPath(name, value, options.contentDirectory, "a directory");
   if (name == "--screenshot") return NeedsPath(name, value, options.screenshot, "a file");
@@ -118,6 +157,12 @@ std::optional<AppOptionsError> ApplyFlag(AppOptions& options, std::string_view n
     options.showVersion = true;
   } else if (name == "--headless") {
     options.headless = true;
+  } else if (name == "--offline") {
+    options.offline = true;
+  } else if (name == "--secret-key") {
+    return AppOptionsError{
+        "there is no option --secret-key: a key on the command line is visible to every "
+        "user of the machine; put it in a file and give --secret-key-file FILE"};
   } else {
     return AppOptionsError{"unknown option " + Quoted(name)};
   }
@@ -213,6 +258,19 @@ std::string AppOptionsParser::UsageText() {
          "  --log-level LEVEL    debug, info, warning or error (default: info);\n"
          "                       debug also shows the game-management client's lines and,\n"
          "                       after a replay or recording, every object's final place\n"
+         "\n"
+         "Game-management client (it registers the game with a tracker server in the background;\n"
+         "the game plays the same when no tracker answers):\n"
+         "  --tracker URL        the tracker's base URL, https:// only\n"
+         "                       (default: the scene's, the local tracker at "
+         "https://127.0.0.1:8443/tracker)\n"
+         "  --tracker-ca FILE    trust the CA certificates in FILE (PEM) for HTTPS instead of the\n"
+         "                       system's; tools/tracker-dev writes its own as DATA-DIR/ca.pem\n"
+         "  --game-id N          the game's id at the tracker (default: the scene's)\n"
+         "  --secret-key-file FILE  read the game's secret key from FILE (blanks and line ends around\n"
+         "                       it are ignored; default: the scene's); never on the command line\n"
+         "  --offline            no network at all: nothing is sent, the client waits for a connection\n"
+         "\n"
          "  --version            print the version and exit\n"
          "  -h, --help           print this help and exit\n"
          "\n"

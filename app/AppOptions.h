@@ -31,13 +31,19 @@ struct AppOptions {
   std::filesystem::path contentDirectory;  // empty: found beside the program (see ContentRoot)
   std::optional<long> frames;              // stop after this many frames; none: run until quit
   LogLevel logLevel = LogLevel::Info;
-  std::filesystem::path screenshot;    // write the last frame here as PNG, then exit
-  std::optional<int> level;            // start at this main level (stored as the player's level)
-  std::optional<WindowSize> window;    // none: the replay's size, else the default portrait size
-  float renderScale = 1.0f;            // scene resolution relative to the picture, in [0.25, 1]
-  std::filesystem::path record;        // write the pointer events of the run here
-  std::filesystem::path replay;        // play these pointer events back with a fixed frame time
+  std::filesystem::path screenshot;  // write the last frame here as PNG, then exit
+  std::optional<int> level;          // start at this main level (stored as the player's level)
+  std::optional<WindowSize> window;  // none: the replay's size, else the default portrait size
+  float renderScale = 1.0f;          // scene resolution relative to the picture, in [0.25, 1]
+  std::filesystem::path record;      // write the pointer events of the run here
+  std::filesystem::path replay;      // play these pointer events back with a fixed frame time
   std::filesystem::path audioCapture;  // write the mixed sound of the run here (16-bit PCM WAV)
+  // The game-management client (empty or none: the scene's settings).
+  std::string trackerUrl;               // the tracker's base URL, https://HOST[:PORT]/PATH
+  std::filesystem::path trackerCaFile;  // PEM file of the CAs trusted for the tracker's certificate
+  std::optional<int> gameId;            // the game's id at the tracker, 1 or more
+  std::filesystem::path secretKeyFile;  // a file holding the game's secret key (never the key itself)
+  bool offline = false;                 // no network: the client waits for a connection that never comes
 };
 
 struct AppOptionsError {

@@ -7,6 +7,7 @@
 
 #include "app/ComponentTypes.h"
 #include "app/ContentRoot.h"
+#include "app/GmClientSetup.h"
 #include "app/ProcessTime.h"
 #include "app/QuitSignals.h"
 #include "app/RunSession.h"
@@ -110,6 +111,11 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   platform::Device::SetDataDirectory(dataDirectory);
   platform::Preferences::OpenInDirectory(dataDirectory);
   RegisterComponentTypes();
+  if (auto failed = GmClientSetup::Apply(options)) {
+    err << "curvekick: " << *failed << "\n";
+    return kStartupFailureExitCode;
+  }
+  GmClientSetup::ReportStatusChanges();
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 

@@ -1,15 +1,30 @@
 #include "app/ComponentTypes.h"
 
-#include "game/flow/GameRegistration.h"
+#include "game/flow/FlowRegistration.h"
+#include "game/play/PlayRegistration.h"
 #include "game/ui/UiPanelRegistration.h"
+#include "gm/core/VelGmCoreTypes.h"
+#include "platform/input/InputRegistration.h"
+#include "platform/physics/PhysicsRegistration.h"
+#include "platform/render/RenderRegistration.h"
+#include "platform/scene3d/Scene3dRegistration.h"
+#include "platform/spline/SplineRegistration.h"
+#include "platform/ui/UiRegistration.h"
 
 namespace curvekick {
 
+// The one place where component types are registered, engine first, in a fixed order.
 void RegisterComponentTypes() {
-  // The engine's types (physics, spline, 3D scene, pointer input, interface) and those of the level
-  // flow and the play code come together; the panels register on their own.
-  ::RegisterGameComponents();
+  platform::RegisterPhysicsComponents();
+  platform::RegisterSplineComponents();
+  platform::RegisterScene3dComponents();
+  platform::RegisterRenderComponents();
+  platform::RegisterInputComponents();
+  platform::ui::RegisterUiComponents();
+  ::RegisterFlowComponents();
+  ::RegisterPlayComponents();
   ::RegisterUiPanelComponents();
+  ZintarGM::RegisterVelGmCoreTypes();
 }
 
 }  // namespace curvekick

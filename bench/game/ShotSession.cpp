@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "game/flow/GameRegistration.h"
+#include "app/ComponentTypes.h"
 #include "game/flow/GmClientBridge.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/LevelManager.h"
@@ -48,7 +48,7 @@ bool ScreenIsClear() {
 
 ShotSession::ShotSession()
     : _dataDir(MakeDataDirectory()), _clock(std::make_shared<platform::ManualClock>()) {
-  ::RegisterGameComponents();
+  curvekick::RegisterComponentTypes();
   platform::Engine::SetClock(_clock);
   _onVerdict = BallBehavior::ShootingFinished.SubscribeScoped([this](bool goal) {
     ++_verdicts;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game/flow/GameStateOrder.h"
+#include "game/common/GameStateOrder.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/PlayerData.h"
 #include "platform/prefs/Preferences.h"

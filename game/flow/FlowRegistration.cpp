@@ -7,8 +7,6 @@
 #include "game/flow/SubLevel.h"
 #include "game/flow/UpgradableSkill.h"
 #include "game/flow/UpgradeController.h"
-#include "game/ui/CrossfadeBehaviour.h"
-#include "game/ui/LoadingPanel.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/RecordRegistry.h"
 
@@ -60,10 +58,4 @@ void RegisterFlowComponents() {
     f.Field("income", &UpgradeController::income);
     f.Field("ballSpeed", &UpgradeController::ballSpeed);
   });
-  ComponentRegistry::Register<CrossfadeBehaviour>(
-      "CrossfadeBehaviour", [](FieldBinder<CrossfadeBehaviour>& f) {
-        f.Field("CrossfadeIn", &CrossfadeBehaviour::CrossfadeIn);
-        f.Field("CrossfadeOut", &CrossfadeBehaviour::CrossfadeOut);
-      });
-  ComponentRegistry::Register<LoadingPanel>("LoadingPanel");
 }

@@ -1,4 +1,4 @@
 #pragma once
 
-// Makes the level flow's components (and the fader and loading panel) known to scene files.
+// Makes the level flow's components known to scene files.
 void RegisterFlowComponents();

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "game/flow/LevelManager.h"
+#include "game/flow/LoadingScreen.h"
 #include "game/flow/PlayerData.h"
 #include "game/flow/PlayerStat.h"
-#include "game/play/BallBehavior.h"
-#include "game/ui/CrossfadeBehaviour.h"
-#include "game/ui/LoadingPanel.h"
+#include "game/flow/ScreenFader.h"
+#include "game/flow/ShotEvents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
@@ -17,9 +17,8 @@
 namespace {
 
 // Runs `then` behind the fader's cover; without a fader in the scene it runs at once.
-void WithFader(void (CrossfadeBehaviour::*transition)(CrossfadeBehaviour::Callback),
-               CrossfadeBehaviour::Callback then) {
-  if (CrossfadeBehaviour* fader = CrossfadeBehaviour::Instance()) {
+void WithFader(void (ScreenFader::*transition)(ScreenFader::Callback), ScreenFader::Callback then) {
+  if (ScreenFader* fader = ScreenFader::Current()) {
     (fader->*transition)(std::move(then));
     return;
   }
@@ -33,7 +32,7 @@ void LevelController::Awake() {
   Singleton<LevelController>::Awake();
   if (!IsAlive() || DestroyBegun() || GetGameObject().DestroyBegun()) return;
   platform::Ref<LevelController> self(this);
-  _shootingFinished = BallBehavior::ShootingFinished.SubscribeScoped([self](bool isSuccess) {
+  _shootingFinished = ShotEvents::ShootingFinished.SubscribeScoped([self](bool isSuccess) {
     if (self) self->HandleNextLevel(isSuccess);
   });
 }
@@ -57,7 +56,7 @@ void LevelController::LoadMainLevel(int levelNo) {
   PlayerData::Instance().PlayerLevel = levelNo;
   isFirst = true;
   platform::Ref<LevelController> self(this);
-  WithFader(&CrossfadeBehaviour::BeginTransition, [self] {
+  WithFader(&ScreenFader::BeginTransition, [self] {
     if (self) self->Initialize(self.Get()->WhileAlive(&LevelController::OnMainLevelInitialized));
   });
 }
@@ -99,8 +98,8 @@ void LevelController::Initialize(std::function<void()> callback) {
 void LevelController::OnMainLevelInitialized() {
   MainLevelLoaded.Invoke();
   LoadSubLevel(1);
-  WithFader(&CrossfadeBehaviour::EndTransition, {});
-  if (LoadingPanel* panel = Singleton<LoadingPanel>::instance()) panel->Close();
+  WithFader(&ScreenFader::EndTransition, {});
+  LoadingScreen::CloseCurrent();
 }
 
 void LevelController::LoadSubLevel(int subLevelNo) {
@@ -133,7 +132,7 @@ void LevelController::HandleNextLevel(bool isSuccess) {
   if (IsNextSubLevelExistsOnMainLevel(*level, CurrentSubLevel)) {
     platform::Log::Info("increase sublevel");
     platform::Ref<LevelController> self(this);
-    WithFader(&CrossfadeBehaviour::FullTransition, [self] {
+    WithFader(&ScreenFader::FullTransition, [self] {
       if (self) self->LoadSubLevel(PlayerData::Instance().PlayerSubLevel + 1);
     });
     return;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/common/Singleton.h"
 #include "game/flow/LevelBehaviour.h"
-#include "game/flow/Singleton.h"
 #include "game/flow/SubLevel.h"
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"

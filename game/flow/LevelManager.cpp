@@ -4,8 +4,8 @@
 #include "game/flow/LevelController.h"
 #include "game/flow/PlayerData.h"
 #include "game/flow/PlayerStat.h"
+#include "game/flow/ShotEvents.h"
 #include "game/flow/UpgradeController.h"
-#include "game/play/BallBehavior.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
 #include "platform/time/Time.h"
@@ -32,11 +32,11 @@ void LevelManager::SubscribeHandlers() {
     };
   };
   _subscriptions.push_back(
-      BallBehavior::ShootingStarted.SubscribeScoped(whileAlive(&LevelManager::SetCanDrawFalse)));
+      ShotEvents::ShootingStarted.SubscribeScoped(whileAlive(&LevelManager::SetCanDrawFalse)));
   _subscriptions.push_back(
       LevelController::SubLevelLoaded.SubscribeScoped(whileAlive(&LevelManager::SetCanDrawTrue)));
   _subscriptions.push_back(
-      BallBehavior::CollectableHit.SubscribeScoped(whileAlive(&LevelManager::IncreaseEarnedCoin)));
+      ShotEvents::CollectableHit.SubscribeScoped(whileAlive(&LevelManager::IncreaseEarnedCoin)));
   _subscriptions.push_back(LevelController::MainLevelCompleted.SubscribeScoped([self](bool isSuccess) {
     if (!self) return;
     self->HandleEndLevelCoin(isSuccess);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/flow/Singleton.h"
+#include "game/common/Singleton.h"
 #include "platform/core/Event.h"
 
 class LevelManager : public Singleton<LevelManager> {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/flow/GameStateOrder.h"
+#include "game/common/GameStateOrder.h"
 #include "game/flow/PlayerStat.h"
 #include "platform/state/ProcessState.h"
 

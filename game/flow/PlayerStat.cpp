@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "game/flow/GameStateOrder.h"
+#include "game/common/GameStateOrder.h"
 #include "game/flow/GmClientBridge.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/flow/GameStateOrder.h"
+#include "game/common/GameStateOrder.h"
 #include "platform/state/ProcessState.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/flow/Singleton.h"
+#include "game/common/Singleton.h"
 #include "game/flow/UpgradableSkill.h"
 #include "platform/core/Event.h"
 

@@ -8,6 +8,7 @@
 // active-in-hierarchy tests keep them from acting.
 #pragma once
 
+#include "game/flow/ShotEvents.h"
 #include "game/play/BallState.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
@@ -45,11 +46,12 @@ class BallBehavior : public platform::SplineWalker {
   bool isFirstFrameOfInvoke = true;
   BallState currentState = BallState::Neutral;
 
-  static inline platform::Event<> ShootingStarted;
-  static inline platform::Event<> HitSomething;
-  static inline platform::Event<> HitScoreDeterminator;
-  static inline platform::Event<> CollectableHit;
-  static inline platform::Event<bool> ShootingFinished;
+  // The shot's lists live below the play code, where the level flow hears them (ShotEvents).
+  static inline platform::Event<>& ShootingStarted = ShotEvents::ShootingStarted;
+  static inline platform::Event<>& HitSomething = ShotEvents::HitSomething;
+  static inline platform::Event<>& HitScoreDeterminator = ShotEvents::HitScoreDeterminator;
+  static inline platform::Event<>& CollectableHit = ShotEvents::CollectableHit;
+  static inline platform::Event<bool>& ShootingFinished = ShotEvents::ShootingFinished;
 
   platform::BezierSpline* Spline() const override { return spline.Get(); }
   bool MovingForward() const override { return (speed > 0.0f) == isGoingForward; }

@@ -5,7 +5,7 @@
 // Positions are the pointer's screen position in pixels, carried as (x, y, 0).
 #pragma once
 
-#include "game/flow/Singleton.h"
+#include "game/common/Singleton.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"

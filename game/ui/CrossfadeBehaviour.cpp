@@ -24,11 +24,13 @@ void CrossfadeBehaviour::Awake() {
     return;
   }
   _instance = this;
+  ScreenFader::Register(this);
 }
 
 void CrossfadeBehaviour::OnDestroy() {
   if (_image) platform::Tweens::Kill(_image.Get());
   if (_instance.Get() == this || !_instance) _instance.Reset();
+  ScreenFader::Unregister(this);
 }
 
 platform::ui::Image* CrossfadeBehaviour::Image() {

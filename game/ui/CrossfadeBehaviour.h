@@ -8,15 +8,16 @@
 
 #include <functional>
 
+#include "game/flow/ScreenFader.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/tween/Ease.h"
 #include "platform/ui/Image.h"
 
-class CrossfadeBehaviour : public platform::Component {
+class CrossfadeBehaviour : public platform::Component, public ScreenFader {
  public:
-  using Callback = std::function<void()>;
+  using Callback = ScreenFader::Callback;
 
   // The one live fader (nullptr when none).
   static CrossfadeBehaviour* Instance() { return _instance.Get(); }
@@ -27,9 +28,9 @@ class CrossfadeBehaviour : public platform::Component {
   // The cover image, looked up on the fader's own object on first use (and again once destroyed).
   platform::ui::Image* Image();
 
-  void BeginTransition(Callback transitionActiveCallback);
-  void EndTransition(Callback transitionCompleteCallback);
-  void FullTransition(Callback transitionCompleteCallback);
+  void BeginTransition(Callback transitionActiveCallback) override;
+  void EndTransition(Callback transitionCompleteCallback) override;
+  void FullTransition(Callback transitionCompleteCallback) override;
   void TransitionPartTwo();
 
   // The cover's alpha now (0 when there is no cover).

@@ -1,12 +1,14 @@
 // The start-up loading screen, shown from scene start until the first main level is ready.
 #pragma once
 
-#include "game/flow/Singleton.h"
+#include "game/common/Singleton.h"
+#include "game/flow/LoadingScreen.h"
 
-class LoadingPanel : public Singleton<LoadingPanel> {
+class LoadingPanel : public Singleton<LoadingPanel>, public LoadingScreen {
  public:
-  void Close();
+  void Close() override;
 
  protected:
   void Awake() override;
+  void OnDestroy() override;
 };

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/flow/Singleton.h"
+#include "game/common/Singleton.h"
 #include "game/ui/Compliment.h"
 #include "game/ui/GameOverPanel.h"
 #include "game/ui/InGamePanel.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/Singleton.h"
+#include "game/common/Singleton.h"
 #include "game/ui/Tutorial.h"
 #include "game/ui/TutorialType.h"
 #include "platform/core/Object.h"

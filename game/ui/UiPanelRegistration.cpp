@@ -1,6 +1,7 @@
 #include "game/ui/UiPanelRegistration.h"
 
 #include "game/ui/Compliment.h"
+#include "game/ui/CrossfadeBehaviour.h"
 #include "game/ui/CurrencyElement.h"
 #include "game/ui/DragTutorial.h"
 #include "game/ui/DrawTutorial.h"
@@ -8,6 +9,7 @@
 #include "game/ui/GameSounds.h"
 #include "game/ui/HoldTutorial.h"
 #include "game/ui/InGamePanel.h"
+#include "game/ui/LoadingPanel.h"
 #include "game/ui/LoadingProgress.h"
 #include "game/ui/MovingCoinAnimator.h"
 #include "game/ui/PanelManager.h"
@@ -61,6 +63,12 @@ void RegisterRecords() {
 }
 
 void RegisterPanels() {
+  ComponentRegistry::Register<CrossfadeBehaviour>(
+      "CrossfadeBehaviour", [](FieldBinder<CrossfadeBehaviour>& f) {
+        f.Field("CrossfadeIn", &CrossfadeBehaviour::CrossfadeIn);
+        f.Field("CrossfadeOut", &CrossfadeBehaviour::CrossfadeOut);
+      });
+  ComponentRegistry::Register<LoadingPanel>("LoadingPanel");
   ComponentRegistry::Register<PanelManager>("PanelManager", [](FieldBinder<PanelManager>& f) {
     f.Field("gameOverPanel", &PanelManager::gameOverPanel);
     f.Field("upgradePanel", &PanelManager::upgradePanel);

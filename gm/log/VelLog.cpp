@@ -1,8 +1,6 @@
 #include "gm/log/VelLog.h"
 
-#include <stdexcept>
-
-#include "platform/log/Log.h"
+#include "platform/log/ComponentLog.h"
 
 namespace ZintarLog {
 namespace {
@@ -39,29 +37,7 @@ std::string VelLog::ComponentName() const {
 
 void VelLog::ShowLog(std::string_view log, DebugLevels level, std::string_view prefix) const {
   if (!IsDebugModeOn.load(std::memory_order_relaxed)) return;
-  std::string message = ComponentName();
-  if (!prefix.empty()) message.append("[").append(prefix).append("]");
-  message.append(": ").append(log);
-  switch (level) {
-    case DebugLevels::Debug:
-      platform::Log::Warning("[DEBUG] " + message);
-      break;
-    case DebugLevels::Info:
-      platform::Log::Info(message);
-      break;
-    case DebugLevels::Warning:
-      platform::Log::Warning(message);
-      break;
-    case DebugLevels::Exception:
-      platform::Log::Exception(std::runtime_error(message));
-      break;
-    case DebugLevels::Error:
-    case DebugLevels::Special:
-      platform::Log::Error(message);
-      break;
-    default:
-      break;
-  }
+  platform::WriteComponentLog(static_cast<platform::ComponentLogLevel>(level), _componentName, prefix, log);
 }
 
 }  // namespace ZintarLog

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/GameRegistration.h"
+#include "app/ComponentTypes.h"
 #include "game/flow/GmClientBridge.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/LevelManager.h"
@@ -27,6 +27,7 @@
 #include "game/ui/CrossfadeBehaviour.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
+#include "platform/device/Device.h"
 #include "platform/input/PointerInput.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/Camera.h"
@@ -42,13 +43,16 @@ class GameHarness {
   static constexpr const char* kSceneName = "SampleScene";
 
   GameHarness() : clock(std::make_shared<platform::ManualClock>()) {
-    ::RegisterGameComponents();
+    curvekick::RegisterComponentTypes();
     platform::Engine::SetClock(clock);
     platform::Engine::Reset();
+    // The scene's GM host stays offline unless a test brings a tracker: no request leaves by chance.
+    platform::Device::OverrideReachability(platform::Reachability::NotReachable);
     OpenStore();
   }
   ~GameHarness() {
     platform::Engine::Reset();
+    platform::Device::ResetOverrides();
     GmClientBridge::Clear();
     platform::Preferences::SetStore(nullptr);
   }

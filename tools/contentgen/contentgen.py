@@ -367,6 +367,18 @@ def game_interface(content_dir):
     return objects[0]
 
 
+def gm_host():
+    """The GM client's host component. Its game id, secret key and tracker URL are sample values for
+    the local tracker (tools/tracker-dev on its default port); a build for a real tracker sets its own
+    here, and curvekick --tracker, --game-id and --secret-key-file replace them for one run."""
+    return obj("gmController", "VelGmController", [comp("VelGmController", {
+        "_gameId": 1,
+        "_secretKey": "local-tracker-sample-key",
+        "_trackerUrl": "https://127.0.0.1:8443/tracker",
+        "_gameSettings": {"AppStoreId": "", "PersistentProgressEnabled": True, "SubscriptionEnabled": False,
+                          "LegacyMarketingEnabled": False}})])
+
+
 def scene(content_dir):
     income, speed = upgrade_tables()
     objects = [
@@ -432,6 +444,7 @@ def scene(content_dir):
                                comp("Image", {"color": [0.05, 0.05, 0.08, 1], "raycastTarget": False}),
                                comp("CrossfadeBehaviour", {"CrossfadeIn": 0.35, "CrossfadeOut": 0.1})]),
         game_interface(content_dir),
+        gm_host(),
     ]
     return {"objects": objects}
 

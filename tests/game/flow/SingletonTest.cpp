@@ -1,4 +1,4 @@
-#include "game/flow/Singleton.h"
+#include "game/common/Singleton.h"
 
 #include <gtest/gtest.h>
 

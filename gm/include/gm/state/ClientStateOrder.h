@@ -11,5 +11,13 @@ inline constexpr int kConnectivityStateOrder = platform::kLibraryStateOrderBase 
 // Services of the client (the facade, configuration, reporting, live tune) from here, in the order
 // the facade makes them.
 inline constexpr int kClientServicesStateOrderBase = platform::kLibraryStateOrderBase + 100;
+// The calendar clock the services read (a test seam), below them all.
+inline constexpr int kUtcClockStateOrder = platform::kLibraryStateOrderBase + 30;
+inline constexpr int kFacadeStateOrder = kClientServicesStateOrderBase;
+// The services the facade's constructor made (VelGmServices); each service's own class-wide state
+// numbers from kClientServicesStateOrderBase + 10 up, in the same order.
+inline constexpr int kServiceSlotsStateOrder = kClientServicesStateOrderBase + 5;
+inline constexpr int kTrackingAuthorizationStateOrder = kClientServicesStateOrderBase + 60;
+inline constexpr int kHostStateOrder = kClientServicesStateOrderBase + 90;
 
 }  // namespace ZintarGM

@@ -6,8 +6,6 @@
 // its own scene object. Subclasses put their one-time set-up in OnAwake, not in Awake.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
+#include "platform/core/TypeName.h"
 #include "platform/log/Log.h"
 
 namespace ZintarUtils {
@@ -56,12 +55,7 @@ class SingletonBehaviour : public platform::Component {
   // A live component of type T on an object that is active in the hierarchy, enabled or not.
   static T* FindInScene() { return platform::FindFirstOnActiveObject<T>(); }
 
-  static std::string TypeName() {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(typeid(T).name());
-  }
+  static std::string TypeName() { return platform::ReadableTypeName(typeid(T)); }
 
   static inline platform::Ref<T> _instance;
 };

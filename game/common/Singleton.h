@@ -10,30 +10,20 @@
 // that overrides OnApplicationQuit calls Singleton<T>::OnApplicationQuit() first.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <typeinfo>
 
-#include "game/flow/GameStateOrder.h"
+#include "game/common/GameStateOrder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
+#include "platform/core/TypeName.h"
 #include "platform/log/Log.h"
 #include "platform/state/ProcessState.h"
 
-namespace flow_detail {
-
-// The readable (demangled) name of a type, as the error messages show it.
-inline std::string TypeName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = (status == 0 && demangled) ? demangled : type.name();
-  std::free(demangled);
-  return name;
-}
+namespace singleton_detail {
 
 // The name without its namespace or enclosing class ("a::b::LevelController" -> "LevelController").
 inline std::string ShortTypeName(const std::string& fullName) {
@@ -41,7 +31,7 @@ inline std::string ShortTypeName(const std::string& fullName) {
   return cut == std::string::npos ? fullName : fullName.substr(cut + 2);
 }
 
-}  // namespace flow_detail
+}  // namespace singleton_detail
 
 template <class T>
 class Singleton : public platform::Component {
@@ -68,7 +58,7 @@ class Singleton : public platform::Component {
     State().quitting = false;
   }
 
-  static std::string FullTypeName() { return flow_detail::TypeName(typeid(T)); }
+  static std::string FullTypeName() { return platform::ReadableTypeName(typeid(T)); }
 
  protected:
   void Awake() override {
@@ -108,7 +98,7 @@ class Singleton : public platform::Component {
   }
 
   static T& CreateInstanceObject() {
-    platform::GameObject& object = platform::GameObject::Create(flow_detail::ShortTypeName(FullTypeName()));
+    platform::GameObject& object = platform::GameObject::Create(singleton_detail::ShortTypeName(FullTypeName()));
     return object.AddComponent<T>();
   }
 
