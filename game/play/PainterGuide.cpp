@@ -67,7 +67,7 @@ void PainterGuide::Start() {
     trail.startColor = color;
     trail.endColor = color;
     trail.time = kHoldSeconds;
-    trail.minVertexDistance = 0.03f;
+    trail.minVertexDistance = kRibbonPointSpacing;
     trail.emitting = false;
     trail.SetEnabled(false);
     return platform::Ref<platform::TrailRenderer>(&trail);

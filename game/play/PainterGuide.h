@@ -36,6 +36,8 @@ class PainterGuide : public platform::Component {
   // The ribbon never runs below this height, nor nearer the camera than kNearestDistance.
   static constexpr float kGroundClearance = 0.3f;
   static constexpr float kNearestDistance = 2.0f;
+  // World units between the ribbon's points, at the painter's depth: as smooth as the eye needs.
+  static constexpr float kRibbonPointSpacing = 0.06f;
   static constexpr float kLandingMarkPulse = 1.15f;
   static constexpr float kLandingMarkPulseSeconds = 0.35f;
 

@@ -1,12 +1,14 @@
 #include "platform/audio/Audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "AudioDevice.h"
@@ -32,6 +34,12 @@ struct AudioState {
   bool musicEnabled = true;
   std::unique_ptr<AudioMixer> mixer;
   std::unique_ptr<AudioDevice> device;
+  // Probing the sound card can take a tenth of a second: it happens on a thread of its own, and the
+  // frame takes the card over once it is there (silence until then).
+  std::thread opener;
+  std::atomic<bool> openerDone{false};
+  std::unique_ptr<AudioDevice> openedDevice;
+  std::string openerReason;
   WavStreamWriter capture;
   std::map<std::string, std::shared_ptr<const SoundClip>, std::less<>> clips;
   std::map<std::string, long long, std::less<>> lastStart;  // in mixed samples
@@ -94,6 +102,18 @@ void LoadClips(const std::filesystem::path& directory) {
   }
 }
 
+void FinishOpeningDevice() {
+  AudioState& state = State();
+  if (!state.opener.joinable()) return;
+  state.opener.join();
+  state.device = std::move(state.openedDevice);
+  if (state.device) {
+    Log::Info("Sound plays through " + state.device->DriverName() + " audio");
+  } else {
+    Log::Info("No sound device (" + state.openerReason + "); the game runs silent");
+  }
+}
+
 void StartMusicIfWanted() {
   AudioState& state = State();
   if (!state.open || !state.musicEnabled || !state.music || state.mixer->IsPlaying(state.musicVoice)) return;
@@ -115,17 +135,17 @@ bool Audio::Open(const AudioOptions& options, std::string& error) {
   state.mixer = std::make_unique<AudioMixer>(kSampleRate);
   LoadClips(options.soundsDirectory);
   if (options.playAloud) {
-    std::string reason;
-    state.device = AudioDevice::Open(kSampleRate, reason);
-    if (state.device) {
-      Log::Info("Sound plays through " + state.device->DriverName() + " audio");
-    } else {
-      Log::Info("No sound device (" + reason + "); the game runs silent");
-    }
+    state.openerDone = false;
+    state.opener = std::thread([] {
+      AudioState& opening = State();
+      opening.openedDevice = AudioDevice::Open(kSampleRate, opening.openerReason);
+      AudioDevice::ReleaseThreadState();
+      opening.openerDone = true;
+    });
   }
   if (state.capture.IsOpen()) {
     Log::Info("The mixed sound is written to " + options.capture.string() +
-              (state.device ? "" : " (nothing is played aloud)"));
+              (options.playAloud ? "" : " (nothing is played aloud)"));
   }
   state.open = true;
   state.pendingSamples = 0.0;
@@ -136,6 +156,7 @@ bool Audio::Open(const AudioOptions& options, std::string& error) {
 
 bool Audio::Close(std::string& error) {
   AudioState& state = State();
+  FinishOpeningDevice();
   state.renderPhase.Release();
   state.device.reset();
   state.mixer.reset();
@@ -151,6 +172,7 @@ bool Audio::IsOpen() {
   return State().open;
 }
 bool Audio::IsPlayingAloud() {
+  FinishOpeningDevice();  // an answer now, even while the card is still being looked for
   return State().device != nullptr;
 }
 bool Audio::IsCapturing() {
@@ -241,6 +263,7 @@ void Audio::Advance(double seconds) {
   state.pendingSamples -= static_cast<double>(count);
   state.block.resize(count);
   state.mixer->Mix(state.block);
+  if (state.openerDone && state.opener.joinable()) FinishOpeningDevice();
   if (state.device) state.device->Queue(state.block);
   state.capture.Append(state.block);
 }

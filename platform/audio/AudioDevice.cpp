@@ -57,6 +57,10 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(int sampleRate, std::string& reas
   return device;
 }
 
+void AudioDevice::ReleaseThreadState() {
+  SDL_TLSCleanup();
+}
+
 AudioDevice::~AudioDevice() {
   if (_device != 0) {
     SDL_CloseAudioDevice(_device);

@@ -14,8 +14,11 @@ class AudioDevice {
   static constexpr double kLeadSeconds = 0.05;       // silence put ahead of the sound when the card ran dry
   static constexpr double kMaxQueuedSeconds = 0.25;  // beyond this a block is dropped, not queued
 
-  // Null, with SDL's reason, when there is no device to play on.
+  // Null, with SDL's reason, when there is no device to play on. Any thread may call it; a thread of
+  // our own that did calls ReleaseThreadState() before it ends.
   static std::unique_ptr<AudioDevice> Open(int sampleRate, std::string& reason);
+  // Frees what SDL keeps per thread (its error text) for the calling thread.
+  static void ReleaseThreadState();
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;

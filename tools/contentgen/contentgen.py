@@ -402,7 +402,7 @@ def scene(content_dir):
         # The drawn aim: a wide, opaque ribbon that keeps the whole drag while the finger is down; the
         # guide starts it at the ball, edges it, marks where the path would land and fades it after.
         obj("painter", "Painter", [comp("TrailRenderer", {"time": 60.0, "startWidth": 0.34, "endWidth": 0.34,
-                                                          "minVertexDistance": 0.03,
+                                                          "minVertexDistance": 0.04,
                                                           "startColor": [1, 0.95, 0.72, 1],
                                                           "endColor": [1, 0.95, 0.72, 1]}),
                                    comp("Painter"), comp("PainterGuide", {"landingMark": "landingMarkRect"})]),

@@ -179,8 +179,8 @@ TEST_F(AudioTest, WithoutASoundCardTheRunIsSilentWithOneInfoLine) {
   options.soundsDirectory = _dir / "sounds";
   std::string error;
   ASSERT_TRUE(Audio::Open(options, error)) << error;
+  EXPECT_FALSE(Audio::IsPlayingAloud());  // waits for the card to be looked for
   unsetenv("SDL_AUDIODRIVER");
-  EXPECT_FALSE(Audio::IsPlayingAloud());
   EXPECT_TRUE(Audio::Play("blip"));  // mixed for nobody
   Step(3);
   EXPECT_EQ(log.Lines().size(), 1u);
@@ -195,8 +195,9 @@ TEST_F(AudioTest, ACardTakesTheFramesSoundAsItIsMixed) {
   options.soundsDirectory = _dir / "sounds";
   std::string error;
   ASSERT_TRUE(Audio::Open(options, error)) << error;
+  const bool playing = Audio::IsPlayingAloud();
   unsetenv("SDL_AUDIODRIVER");
-  ASSERT_TRUE(Audio::IsPlayingAloud());
+  ASSERT_TRUE(playing);
   Audio::Play("blip");
   Step(30);  // half a second of frames at once: the queue is capped, nothing piles up
   EXPECT_NEAR(Audio::MixedSeconds(), 0.5, 1e-3);

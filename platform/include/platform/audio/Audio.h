@@ -17,6 +17,9 @@
 //
 // Engine::Reset closes it (tests); Engine::Shutdown finishes the capture.
 //
+// The sound card is looked for on a thread of its own (that can take a tenth of a second), so start-up
+// does not wait for it; sound is heard from the frame after it was found. A capture never waits for it.
+//
 // Nothing here ever stops the game: no card means silence and one Info line; a clip that is missing
 // or broken is an Error line once and silence. While closed, Play and PlayMusic do nothing. The
 // effects and music switches hold while closed and apply when opened.
