@@ -19,7 +19,7 @@ constexpr std::string_view kValueOptions[] = {"--data-dir", "--frames",     "--l
                                               "--replay",   "--content-dir", "--audio-capture"};
 // The game-management client's.
 constexpr std::string_view kGmClientValueOptions[] = {"--tracker", "--tracker-ca", "--game-id",
-                                                      "--secret-key-file"};
+                                                      "--secret-key-file", "--attribution"};
 
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -97,9 +97,21 @@ std::optional<AppOptionsError> ApplyTrackerUrl(AppOptions& options, std::string_
   return std::nullopt;
 }
 
+// The attribution service's base URL: HTTPS only too (the developer key travels with every request).
+std::optional<AppOptionsError> ApplyAttributionUrl(AppOptions& options, std::string_view value) {
+  AppOptions parsed;
+  if (ApplyTrackerUrl(parsed, value)) {
+    return InvalidValue("--attribution", value,
+                        "an https:// URL with a host, such as https://127.0.0.1:8443/attribution");
+  }
+  options.attributionUrl = parsed.trackerUrl;
+  return std::nullopt;
+}
+
 std::optional<AppOptionsError> ApplyGmClientValue(AppOptions& options, std::string_view name,
                                                   std::string_view value) {
   if (name == "--tracker") return ApplyTrackerUrl(options, value);
+  if (name == "--attribution") return ApplyAttributionUrl(options, value);
   if (name == "--tracker-ca") return NeedsPath(name, value, options.trackerCaFile, "a file");
   if (name == "--secret-key-file") return NeedsPath(name, value, options.secretKeyFile, "a file");
   if (name == "--game-id") {
@@ -159,6 +171,8 @@ std::optional<AppOptionsError> ApplyFlag(AppOptions& options, std::string_view n
     options.headless = true;
   } else if (name == "--offline") {
     options.offline = true;
+  } else if (name == "--tune-quality") {
+    options.tuneQuality = true;
   } else if (name == "--secret-key") {
     return AppOptionsError{
         "there is no option --secret-key: a key on the command line is visible to every "
@@ -264,12 +278,18 @@ std::string AppOptionsParser::UsageText() {
          "  --tracker URL        the tracker's base URL, https:// only\n"
          "                       (default: the scene's, the local tracker at "
          "https://127.0.0.1:8443/tracker)\n"
-         "  --tracker-ca FILE    trust the CA certificates in FILE (PEM) for HTTPS instead of the\n"
+         "  --tracker-ca FILE    trust the CA certificates in FILE (PEM) for HTTPS besides the\n"
          "                       system's; tools/tracker-dev writes its own as DATA-DIR/ca.pem\n"
          "  --game-id N          the game's id at the tracker (default: the scene's)\n"
          "  --secret-key-file FILE  read the game's secret key from FILE (blanks and line ends around\n"
          "                       it are ignored; default: the scene's); never on the command line\n"
          "  --offline            no network at all: nothing is sent, the client waits for a connection\n"
+         "  --tune-quality       measure the frame rate every few seconds and move the quality level\n"
+         "                       (the scene's resolution) until it settles; the level is stored and\n"
+         "                       reported to the tracker, and later runs start with it\n"
+         "  --attribution URL    the attribution service's base URL, https:// only (conversion data\n"
+         "                       and events below it; tools/tracker-dev serves one at\n"
+         "                       https://127.0.0.1:PORT/attribution); default: attribution off\n"
          "\n"
          "  --version            print the version and exit\n"
          "  -h, --help           print this help and exit\n"

@@ -44,6 +44,8 @@ struct AppOptions {
   std::optional<int> gameId;            // the game's id at the tracker, 1 or more
   std::filesystem::path secretKeyFile;  // a file holding the game's secret key (never the key itself)
   bool offline = false;                 // no network: the client waits for a connection that never comes
+  bool tuneQuality = false;             // run the live tune's measuring loop until the quality settles
+  std::string attributionUrl;           // the attribution service's base URL; empty: attribution off
 };
 
 struct AppOptionsError {

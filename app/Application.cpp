@@ -5,10 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "app/AttributionSetup.h"
 #include "app/ComponentTypes.h"
 #include "app/ContentRoot.h"
+#include "app/GmClientSeam.h"
 #include "app/GmClientSetup.h"
 #include "app/ProcessTime.h"
+#include "app/QualityTuningSetup.h"
 #include "app/QuitSignals.h"
 #include "app/RunSession.h"
 #include "game/debug/DebugOptions.h"
@@ -55,10 +58,10 @@ bool LoadFirstScene() {
   return platform::SceneManager::LoadScene(Application::kFirstScene);
 }
 
-// The product's identity, handed to the engine before anything reads it.
-bool HandInIdentity(const AppOptions& options, std::ostream& err) {
-  const ContentRootSearch content =
-      ContentRoot::Find(options.contentDirectory, ContentRoot::ExecutablePath());
+}  // namespace
+
+bool Application::HandInIdentity(const std::filesystem::path& contentDirectory, std::ostream& err) {
+  const ContentRootSearch content = ContentRoot::Find(contentDirectory, ContentRoot::ExecutablePath());
   if (!content.found) {
     err << "curvekick: " << content.FailureText() << "\n";
     return false;
@@ -70,8 +73,6 @@ bool HandInIdentity(const AppOptions& options, std::ostream& err) {
   identity.contentRoot = *content.found;
   return platform::HostIdentity::Set(identity);
 }
-
-}  // namespace
 
 void Application::ApplyLogLevel(LogLevel level) {
   switch (level) {
@@ -102,7 +103,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   ApplyLogLevel(options.logLevel);
   QuitSignals::Install();  // early, so an interrupt during start-up still ends the run in order
 
-  if (!HandInIdentity(options, err)) return kStartupFailureExitCode;
+  if (!HandInIdentity(options.contentDirectory, err)) return kStartupFailureExitCode;
 
   RunSession session(options, err);
   if (auto failed = session.ReadReplay()) return *failed;
@@ -116,6 +117,8 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   GmClientSetup::ReportStatusChanges();
+  GmClientSeam::Install();
+  AttributionSetup::Apply(options);
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 
@@ -131,6 +134,7 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
     return kStartupFailureExitCode;
   }
   session.SceneLoaded();
+  QualityTuningSetup::Start(options);
   DebugOptions::OnStartup();
 
   platform::Log::Info("curvekick is running (data in " + dataDirectory.string() + "); interrupt to quit");

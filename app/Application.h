@@ -4,6 +4,7 @@
 // the --frames budget, the end of a replay or a screenshot taken.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 
 #include "app/AppOptions.h"
@@ -26,6 +27,11 @@ class Application {
   static int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
   static void ApplyLogLevel(LogLevel level);
+  // The product's identity, handed to the engine before anything reads it: package id, version, data
+  // folder name and the content found from `contentDirectory` (see ContentRoot). Also what programs
+  // that play the game in process (the level bot, the game benchmarks) start with. False, with the
+  // reason on `err`, when no content is found.
+  static bool HandInIdentity(const std::filesystem::path& contentDirectory, std::ostream& err);
 };
 
 }  // namespace curvekick

@@ -4,6 +4,10 @@
 #include "game/play/PlayRegistration.h"
 #include "game/ui/UiPanelRegistration.h"
 #include "gm/core/VelGmCoreTypes.h"
+#include "gm/livetune/VelGmLiveTune.h"
+#include "gm/reporting/ReportingServices.h"
+#include "gm/reporting/VelGMAppsFlyerController.h"
+#include "platform/anim/AnimRegistration.h"
 #include "platform/input/InputRegistration.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderRegistration.h"
@@ -18,6 +22,7 @@ void RegisterComponentTypes() {
   platform::RegisterPhysicsComponents();
   platform::RegisterSplineComponents();
   platform::RegisterScene3dComponents();
+  platform::RegisterAnimComponents();
   platform::RegisterRenderComponents();
   platform::RegisterInputComponents();
   platform::ui::RegisterUiComponents();
@@ -25,6 +30,9 @@ void RegisterComponentTypes() {
   ::RegisterPlayComponents();
   ::RegisterUiPanelComponents();
   ZintarGM::RegisterVelGmCoreTypes();
+  ZintarGM::RegisterReportingServices();
+  ZintarGM::VelGmLiveTune::Register();
+  ZintarGMAppsFlyer::VelGMAppsFlyerController::RegisterType();
 }
 
 }  // namespace curvekick

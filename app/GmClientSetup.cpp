@@ -79,7 +79,7 @@ std::optional<std::string> GmClientSetup::Apply(const AppOptions& options) {
   if (!options.trackerUrl.empty()) overrides.trackerUrl = options.trackerUrl;
   if (options.gameId) overrides.gameId = *options.gameId;
   if (!options.secretKeyFile.empty()) overrides.secretKey = secretKey;
-  if (!caFile.empty()) platform::HttpClient::SetDefaultCaFile(caFile.string());
+  if (!caFile.empty()) platform::HttpClient::SetExtraCaFile(caFile.string());
   if (options.offline) platform::Device::OverrideReachability(platform::Reachability::NotReachable);
   return std::nullopt;
 }

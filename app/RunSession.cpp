@@ -22,13 +22,6 @@
 #include "platform/tween/Tweens.h"
 
 namespace curvekick {
-namespace {
-
-// Recordings and replays draw the same random numbers, so a replay repeats the run past the first
-// random effect (a compliment, the coins of a reward).
-constexpr uint32_t kReplayRandomSeed = 20261223;
-
-}  // namespace
 
 RunSession::RunSession(const AppOptions& options, std::ostream& err)
     : _options(options), _err(err), _systemClock(std::make_shared<platform::SystemClock>()) {}

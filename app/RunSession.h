@@ -7,6 +7,7 @@
 // paced in real time for the eye, a headless one runs its frames back to back.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -31,6 +32,10 @@ class RunSession {
   // A screenshot at the first playable frame waits at most this long (real time) for the level and a
   // clear screen, then takes the frame it has.
   static constexpr double kScreenshotWaitSeconds = 10.0;
+  // Recordings and replays draw the same random numbers, so a replay repeats the run past the first
+  // random effect (a compliment, the coins of a reward). Whatever plays a replay's run (the level
+  // bot) seeds with it too.
+  static constexpr uint32_t kReplayRandomSeed = 20261223;
 
   // Failures are reported on `err` as one "curvekick: ..." line each.
   RunSession(const AppOptions& options, std::ostream& err);

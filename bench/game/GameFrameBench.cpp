@@ -22,9 +22,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/Application.h"
+#include "bench/game/BenchFailure.h"
 #include "bench/game/FramePhaseProbe.h"
 #include "bench/game/ShotSession.h"
 #include "platform/core/Component.h"
@@ -49,6 +52,15 @@ void Fail(benchmark::State& state, const std::string& message) {
   g_anyFailed = true;
   state.SkipWithError(message.c_str());
 }
+
+}  // namespace
+
+// The other benchmark files of this program fail through here too.
+void bench::FailBenchmark(benchmark::State& state, const std::string& message) {
+  Fail(state, message);
+}
+
+namespace {
 
 FramePhaseProbe& Probe() {
   static FramePhaseProbe probe;
@@ -315,6 +327,8 @@ int main(int argc, char** argv) {
   Probe().AttachEarly();
   // The level flow's information lines would drown the table; warnings and errors still show.
   if (std::getenv("CK_BENCH_LOG") == nullptr) platform::Log::SetMinimumChannel(platform::LogChannel::Warning);
+  // The game's identity and content, found as curvekick finds them, whatever the working directory.
+  if (!curvekick::Application::HandInIdentity({}, std::cerr)) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "game/play/PlayRegistration.h"
 
+#include "game/play/ActorRegistration.h"
 #include "game/play/AimBehaviour.h"
 #include "game/play/BallBehavior.h"
 #include "game/play/CameraController.h"
@@ -54,5 +55,8 @@ void RegisterPlayComponents() {
     f.Field("lookAt", &VirtualCamera::lookAt);
     f.Field("followOffset", &VirtualCamera::followOffset);
     f.Field("lookAtOffset", &VirtualCamera::lookAtOffset);
+    f.Field("followLimitMin", &VirtualCamera::followLimitMin);
+    f.Field("followLimitMax", &VirtualCamera::followLimitMax);
   });
+  RegisterActorComponents();
 }

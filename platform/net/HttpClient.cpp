@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "HttpNetworkThread.h"
 
 namespace platform {
+
 namespace {
 
 constexpr const char* kAbortedText = "Request aborted";
@@ -22,6 +24,7 @@ struct ClientState {
   std::unique_ptr<HttpNetworkThread> network;  // started by the first request
   std::unordered_map<std::uint64_t, std::shared_ptr<HttpRequest>> inFlight;
   std::string defaultCaFile;
+  std::string extraCaFile;
   std::uint64_t nextId = 1;
 };
 
@@ -56,9 +59,39 @@ bool AppendHeader(HttpTransfer& transfer, const char* header) {
   return true;
 }
 
+// A header name is an HTTP token; a value holds no line break or NUL, so no caller's text can end
+// the header and start another one.
+bool IsHeaderName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool IsHeaderValue(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// The first extra header that cannot be sent as given, or empty.
+std::string RefusedHeader(const HttpRequestOptions& options) {
+  for (const auto& [name, value] : options.headers) {
+    if (!IsHeaderName(name)) return "invalid request header name '" + name + "'";
+    if (!IsHeaderValue(value)) return "invalid value of request header " + name;
+  }
+  return {};
+}
+
 // Sets every libcurl option of one exchange; returns the first refusal.
+// Which CAs an exchange trusts: only `file`, or `file` besides the system's directory.
+struct CaTrust {
+  std::string file;
+  bool besidesSystem = false;
+};
+
 CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOptions& options,
-                   const std::string& caFile) {
+                   const CaTrust& trust, std::string_view contentType) {
   CURL* easy = t.easy;
   CURLcode code = CURLE_OK;
   auto set = [&code](CURLcode result) {
@@ -68,17 +101,20 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
   set(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
   set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
   set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+  // An exchange without a content type is a GET.
+  const bool isGet = contentType.empty();
+  set(curl_easy_setopt(easy, isGet ? CURLOPT_HTTPGET : CURLOPT_POST, 1L));
   set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBody));
   set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.body));
 
   // Verification is not optional: there is deliberately no way to turn it off.
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  if (!caFile.empty()) {
-    // Only the given CAs are trusted, not the system's directory beside them.
-    set(curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str()));
-    set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+  if (!trust.file.empty()) {
+    set(curl_easy_setopt(easy, CURLOPT_CAINFO, trust.file.c_str()));
+    // Either only the given CAs, or the system's directory beside them.
+    set(curl_easy_setopt(easy, CURLOPT_CAPATH,
+                         trust.besidesSystem ? HttpClient::kSystemCaDirectory : nullptr));
   }
 
   if (options.timeoutSeconds > 0) {
@@ -86,7 +122,16 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
     set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds));
   }
 
-  bool headersOk = AppendHeader(t, "Content-Type: application/x-www-form-urlencoded");
+  bool headersOk = true;
+  for (const auto& [name, value] : options.headers) {
+    headersOk = headersOk && AppendHeader(t, (name + ": " + value).c_str());
+  }
+  if (isGet) {
+    if (!headersOk) return CURLE_OUT_OF_MEMORY;
+    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers));
+    return code;
+  }
+  headersOk = headersOk && AppendHeader(t, ("Content-Type: " + std::string(contentType)).c_str());
   // An empty Expect header keeps libcurl from waiting for "100 Continue" on larger bodies.
   headersOk = headersOk && AppendHeader(t, "Expect:");
   if (options.chunked) {
@@ -106,21 +151,41 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
 
 std::shared_ptr<HttpRequest> HttpClient::PostForm(std::string url, const HttpForm& form,
                                                   HttpRequestOptions options) {
+  return StartExchange(std::move(url), form.Encode(), options, "application/x-www-form-urlencoded");
+}
+
+std::shared_ptr<HttpRequest> HttpClient::PostJson(std::string url, std::string json,
+                                                  HttpRequestOptions options) {
+  return StartExchange(std::move(url), std::move(json), options, "application/json");
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, HttpRequestOptions options) {
+  return StartExchange(std::move(url), {}, options, {});
+}
+
+std::shared_ptr<HttpRequest> HttpClient::StartExchange(std::string url, std::string body,
+                                                       const HttpRequestOptions& options,
+                                                       std::string_view contentType) {
   EnsureHttpFrameHook();
   ClientState& state = State();
   std::shared_ptr<HttpRequest> request(new HttpRequest(state.nextId++, std::move(url)));
+  if (const std::string refused = RefusedHeader(options); !refused.empty()) {
+    request->Finish(0, {}, refused);
+    return request;
+  }
 
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->id = request->_id;
-  transfer->upload = form.Encode();
+  transfer->upload = std::move(body);
   transfer->easy = curl_easy_init();
   HttpNetworkThread* network = Network();
   if (network == nullptr || transfer->easy == nullptr) {
     request->Finish(0, {}, "HTTP client could not be initialized");
     return request;
   }
-  const std::string& caFile = options.caFile.empty() ? state.defaultCaFile : options.caFile;
-  const CURLcode configured = Configure(*transfer, request->_url, options, caFile);
+  CaTrust trust{options.caFile.empty() ? state.defaultCaFile : options.caFile};
+  if (trust.file.empty() && !state.extraCaFile.empty()) trust = CaTrust{state.extraCaFile, true};
+  const CURLcode configured = Configure(*transfer, request->_url, options, trust, contentType);
   if (configured != CURLE_OK) {
     request->Finish(
         0, {}, transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(configured));
@@ -153,6 +218,14 @@ void HttpClient::SetDefaultCaFile(std::string path) {
 
 std::string HttpClient::DefaultCaFile() {
   return State().defaultCaFile;
+}
+
+void HttpClient::SetExtraCaFile(std::string path) {
+  State().extraCaFile = std::move(path);
+}
+
+std::string HttpClient::ExtraCaFile() {
+  return State().extraCaFile;
 }
 
 void HttpClient::AbortAll() {

@@ -13,6 +13,7 @@ namespace {
 struct TimeState {
   float deltaTime = 0.0f;
   float unscaledDeltaTime = 0.0f;
+  double unscaledDeltaSeconds = 0.0;
   float fixedDeltaTime = 0.02f;
   float timeScale = 1.0f;
   double scaledTime = 0.0;
@@ -49,6 +50,9 @@ float Time::DeltaTime() {
 }
 float Time::UnscaledDeltaTime() {
   return State().unscaledDeltaTime;
+}
+double Time::UnscaledDeltaSeconds() {
+  return State().unscaledDeltaSeconds;
 }
 float Time::FixedDeltaTime() {
   return State().fixedDeltaTime;
@@ -131,6 +135,7 @@ void Time::Reset() {
 void Time::BeginFrame(double unscaledDelta, double scaledDelta, double realTime) {
   TimeState& state = State();
   state.unscaledDeltaTime = static_cast<float>(unscaledDelta);
+  state.unscaledDeltaSeconds = unscaledDelta;
   state.deltaTime = static_cast<float>(scaledDelta);
   state.scaledTime += scaledDelta;
   state.realTime = realTime;

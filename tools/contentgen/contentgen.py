@@ -3,8 +3,9 @@
 
     python3 tools/contentgen/contentgen.py [--scene-only] [CONTENT_DIR]   (default: this repository's content/)
 
-Writes content/scenes/SampleScene.json, content/Levels/Level_*.json and
-content/Environments/Environment_*.json. The interface (content/ui/GameInterface.json, edited by hand)
+Writes content/scenes/SampleScene.json, content/Levels/Level_*.json,
+content/Environments/Environment_*.json, the characters' animations content/Animations/*.json and the
+turrets' bullet content/Actors/Bullet.json. The interface (content/ui/GameInterface.json, edited by hand)
 is read and copied unchanged into the scene, so run this again after every change to that file.
 
 Look: everything is built from the renderer's primitives. Opaque objects of one primitive and material
@@ -13,9 +14,11 @@ crowd, markings, mowing stripes) costs almost nothing; transparent pieces each c
 kept few. Scenery has no colliders: only the pieces the shot plays against (ground, posts, crossbar,
 goal mouth, backdrop limit, walls, pickups, score targets) take part in physics.
 
-Where things are: the ball rests at z = 0, the goal line is at z = goal_z (14, or 18 for long shots),
-the backdrop limit 6 units behind it. The environment (stands, sky, lights, the mown pitch) lies around
-that; the sub-level draws what depends on the goal (line markings, the goal, the characters).
+Where things are: the goal line is at z = GOAL_Z (14), the backdrop limit 6 units behind it; the ball
+rests at z = 0, or further back for long shots. The environment draws everything that stays put: the
+stands, sky and lights, the mown pitch with its markings, and the goal. A sub-level holds what its shot
+plays against: the ground and goal colliders, the ball and its path, the kicker and the actors (keeper,
+defenders, turrets, sliding barriers, breakable props, pickups, score targets).
 """
 import json
 import math
@@ -101,82 +104,20 @@ def ball_patches():
     return patches
 
 
-def ball(p, x):
-    return obj(f"{p}ball", "Ball", [
-        mesh("Sphere", [0.98, 0.98, 0.98, 1], shadow=True),
-        comp("SphereCollider", {"isTrigger": False, "radius": 0.5}),
-        comp("Rigidbody", {"mass": 1.0, "useGravity": True, "isKinematic": False}),
-        # The body moves at the path's pace, so the ball goes on smoothly when physics takes over.
-        comp("BallBehavior", {"forceCoefficient": 1.0}),
-        comp("TrailRenderer", {"time": 0.45, "startWidth": 0.55, "endWidth": 0.0, "minVertexDistance": 0.1,
-                               "startColor": [1, 1, 1, 0.55], "endColor": [1, 0.95, 0.6, 0]})],
-        children=ball_patches(), position=[x, 0.5, 0], tag="Ball")
+# --- where things are --------------------------------------------------------------------------------
+
+GOAL_Z = 14.0          # the goal line; the environment draws the goal there
+GOAL_WIDTH = 6.0
+GOAL_HEIGHT = 3.0
+# A step off his line: a ball he stops does not roll over it on its way down.
+KEEPER_Z = GOAL_Z - 1.0
+BALL_HEIGHT = 0.5
+# Volumes only the actors feel (save areas, walker borders, breakables) and the bullets: no drag or
+# aim ray stops on them.
+NO_RAY = "IgnoreRaycast"
 
 
-# --- characters ------------------------------------------------------------------------------------
-
-def figure(name, position, yaw, jersey, shorts, socks, hair, arms_out=12, gloves=None, crouch=0.0,
-           back_stripe=True, kick=0.0):
-    """A chunky player about 2.1 units tall, standing on y = 0, facing +z turned by yaw degrees."""
-    body_y = -crouch
-    parts = []
-    for side in (-1, 1):
-        swing = kick if side == 1 else 0.0
-        parts.append(piece("Shoe", "Box", [0.1, 0.1, 0.12, 1], [side * 0.17, 0.07, 0.06 + swing * 0.3],
-                           [0.24, 0.14, 0.42]))
-        parts.append(piece("Leg", "Capsule", socks, [side * 0.17, 0.42 + body_y * 0.4, swing * 0.15],
-                           [0.22, 0.3, 0.22], [-swing * 40, 0, 0]))
-    parts.append(piece("Shorts", "Box", shorts, [0, 0.86 + body_y, 0], [0.6, 0.32, 0.36]))
-    parts.append(piece("Shirt", "Box", jersey, [0, 1.3 + body_y, 0], [0.66, 0.62, 0.4]))
-    if back_stripe:
-        parts.append(piece("Number", "Box", WHITE, [0, 1.34 + body_y, -0.205], [0.2, 0.28, 0.02]))
-    for side in (-1, 1):
-        angle = side * arms_out
-        arm_x = side * (0.42 + 0.25 * math.sin(math.radians(abs(arms_out))))
-        arm_y = 1.3 + body_y - 0.18 * math.cos(math.radians(arms_out))
-        parts.append(piece("Arm", "Capsule", jersey if gloves else SKIN, [arm_x, arm_y, 0], [0.17, 0.26, 0.17],
-                           [0, 0, angle]))
-        hand_x = side * (0.42 + 0.5 * math.sin(math.radians(abs(arms_out))))
-        hand_y = 1.3 + body_y - 0.45 * math.cos(math.radians(arms_out))
-        parts.append(piece("Glove" if gloves else "Hand", "Sphere", gloves or SKIN, [hand_x, hand_y, 0],
-                           [0.26, 0.26, 0.26] if gloves else [0.16, 0.16, 0.16]))
-    parts.append(piece("Head", "Sphere", SKIN, [0, 1.86 + body_y, 0], [0.48, 0.5, 0.48]))
-    parts.append(piece("Hair", "Sphere", hair, [0, 1.97 + body_y, -0.04], [0.5, 0.36, 0.5]))
-    return obj(None, name, children=parts, position=position, rotation=[0, yaw, 0])
-
-
-HOME = dict(jersey=[0.9, 0.16, 0.18, 1], shorts=[0.98, 0.98, 0.98, 1], socks=[0.9, 0.16, 0.18, 1],
-            hair=[0.25, 0.15, 0.08, 1])
-AWAY = dict(jersey=[0.14, 0.32, 0.85, 1], shorts=[0.1, 0.14, 0.35, 1], socks=[0.96, 0.96, 0.96, 1],
-            hair=[0.1, 0.08, 0.06, 1])
-KEEPER = dict(jersey=[0.98, 0.78, 0.1, 1], shorts=[0.12, 0.12, 0.14, 1], socks=[0.98, 0.78, 0.1, 1],
-              hair=[0.55, 0.32, 0.12, 1])
-
-
-def kicker(ball_x):
-    # Behind and to the left of the ball, turned toward it, his right foot drawn back.
-    return figure("Kicker", [ball_x - 1.35, 0, -0.5], 50, kick=-0.6, **HOME)
-
-
-def keeper(goal_x, goal_width):
-    return figure("Goalkeeper", [goal_x + goal_width * 0.22, 0, -0.35], 180, arms_out=55,
-                  gloves=[0.25, 0.9, 0.35, 1], crouch=0.12, back_stripe=False, **KEEPER)
-
-
-def defenders(p, i, position, scale):
-    """The figures of a defenders' wall: as many players as fit across its collider, facing the ball."""
-    count = max(1, round(scale[0] / 0.8))
-    step = scale[0] / count
-    figures = []
-    hair = [[0.1, 0.08, 0.06, 1], [0.45, 0.28, 0.12, 1], [0.85, 0.7, 0.35, 1], [0.2, 0.12, 0.08, 1]]
-    for k in range(count):
-        x = position[0] - scale[0] / 2 + step * (k + 0.5)
-        kit = dict(AWAY, hair=hair[(i + k) % len(hair)])
-        figures.append(figure(f"Defender{k}", [x, 0, position[2]], 180, arms_out=-8, back_stripe=False, **kit))
-    return obj(f"{p}wallPlayers{i}", f"WallPlayers{i}", children=figures)
-
-
-# --- pitch markings, goal, targets -----------------------------------------------------------------
+# --- pitch markings and the goal, drawn by the environment -----------------------------------------
 
 def line(x, z, width, depth):
     # Flush with the ground's top, so blob shadows (drawn pulled forward) still lie over the lines.
@@ -240,90 +181,350 @@ def goal_net(goal_width, height=3.0, depth=1.6):
     return parts
 
 
-def goal(p, goal_x, goal_z, goal_width, score_target):
-    half = goal_width / 2
-    mouth_tag = None if score_target else "ScoreDeterminator"
+def goal_frame():
+    """The goal as the environment draws it: round posts, the bar and the net (the level holds its
+    colliders, see goal_colliders)."""
+    half = GOAL_WIDTH / 2
     post_radius = 0.3
-    children = [
-        obj(f"{p}mouth", "GoalMouth", [comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]}, f"{p}gate")],
-            position=[0, 1.5, 0.4], scale=[goal_width, 3, 0.8], tag=mouth_tag, layer="IgnoreAtEnd"),
-        # Round posts; their colliders stay the boxes the shot has always played against.
-        obj(f"{p}postL", "PostLeft", [mesh("Cylinder", WHITE),
-                                      comp("BoxCollider", {"isTrigger": False, "size": [1, 2, 1]})],
-            position=[-half - 0.15, 1.5, 0], scale=[post_radius, 1.5, post_radius], tag="PhysicalObject"),
-        obj(f"{p}postR", "PostRight", [mesh("Cylinder", WHITE),
-                                       comp("BoxCollider", {"isTrigger": False, "size": [1, 2, 1]})],
-            position=[half + 0.15, 1.5, 0], scale=[post_radius, 1.5, post_radius], tag="PhysicalObject"),
-        obj(f"{p}bar", "Crossbar", [mesh("Cylinder", WHITE),
-                                    comp("BoxCollider", {"isTrigger": False, "size": [1, 2, 1]})],
-            position=[0, 3.15, 0], rotation=[0, 0, 90], scale=[post_radius, (goal_width + 0.6) / 2, post_radius],
-            tag="PhysicalObject"),
-        obj(f"{p}net", "Net", children=goal_net(goal_width)),
-    ]
-    if score_target:
-        tx, ty = score_target
-        children.append(obj(f"{p}target", "ScoreTarget",
-                            [mesh("Cylinder", [0.95, 0.18, 0.2, 1]),
-                             comp("SphereCollider", {"isTrigger": True, "radius": 0.5}),
-                             comp("TargetScoreDeterminator")],
-                            position=[tx, ty, 0.2], rotation=[90, 0, 0], scale=[1.4, 0.1, 1.4],
-                            tag="ScoreDeterminator", layer="IgnoreAtEnd"))
-        children.append(obj(None, "TargetRings", children=[
-            piece("Ring", "Cylinder", WHITE, [0, 0, -0.12], [1.0, 0.02, 1.0], [90, 0, 0]),
-            piece("Bull", "Cylinder", [0.95, 0.18, 0.2, 1], [0, 0, -0.15], [0.55, 0.02, 0.55], [90, 0, 0]),
-            piece("Eye", "Cylinder", [1.0, 0.86, 0.2, 1], [0, 0, -0.18], [0.2, 0.02, 0.2], [90, 0, 0]),
-        ], position=[tx, ty, 0.2]))
-    return obj(f"{p}goal", "Goal", position=[goal_x, 0, goal_z], children=children)
+    return obj(None, "Goal", position=[0, 0, GOAL_Z], children=[
+        piece("PostLeft", "Cylinder", WHITE, [-half - 0.15, 1.5, 0], [post_radius, 1.5, post_radius]),
+        piece("PostRight", "Cylinder", WHITE, [half + 0.15, 1.5, 0], [post_radius, 1.5, post_radius]),
+        piece("Crossbar", "Cylinder", WHITE, [0, 3.15, 0], [post_radius, (GOAL_WIDTH + 0.6) / 2, post_radius],
+              rotation=[0, 0, 90]),
+        obj(None, "Net", children=goal_net(GOAL_WIDTH))])
+
+
+# --- characters ------------------------------------------------------------------------------------
+#
+# A character is a rig of primitives under a "Body" object: legs and arms hang from pivots at the hips
+# and shoulders, the head sits on a neck pivot, so the animation clips (content/Animations) turn limbs
+# about their joints. Paths in the clips: Body, Body/LegL, Body/LegR, Body/ArmL, Body/ArmR, Body/Head.
+# Rigs are built facing -z (toward the ball) when `facing` is -1, with no turn of their own, so the
+# clips' x is the pitch's x.
+
+def limb(name, pivot, rotation, mesh_piece, end_piece):
+    return obj(None, name, children=[mesh_piece, end_piece], position=pivot, rotation=rotation)
+
+
+def rig_body(jersey, shorts, socks, hair, skin=SKIN, gloves=None, arms_out=12.0, facing=1, number=True,
+             components=(), id_=None, tag=None, layer=None):
+    f = facing
+    shoe = [0.1, 0.1, 0.12, 1]
+    parts = []
+    for side, name in ((-1, "LegL"), (1, "LegR")):
+        parts.append(limb(name, [side * 0.17, 0.72, 0], None,
+                          piece("Leg", "Capsule", socks, [0, -0.3, 0], [0.22, 0.3, 0.22]),
+                          piece("Shoe", "Box", shoe, [0, -0.65, 0.06 * f], [0.24, 0.14, 0.42])))
+    parts.append(piece("Shorts", "Box", shorts, [0, 0.86, 0], [0.6, 0.32, 0.36]))
+    parts.append(piece("Shirt", "Box", jersey, [0, 1.3, 0], [0.66, 0.62, 0.4]))
+    if number:
+        parts.append(piece("Number", "Box", WHITE, [0, 1.34, -0.205 * f], [0.2, 0.28, 0.02]))
+    for side, name in ((-1, "ArmL"), (1, "ArmR")):
+        hand = (obj(None, "Glove", [mesh("Sphere", gloves), comp("SphereCollider", {"isTrigger": False, "radius": 0.9}),
+                                    comp("GoalKeeperTouch")],
+                    position=[0, -0.55, 0], scale=[0.28, 0.28, 0.28], tag="PhysicalObject", layer="IgnoreAtEnd")
+                if gloves else piece("Hand", "Sphere", skin, [0, -0.55, 0], [0.16, 0.16, 0.16]))
+        parts.append(limb(name, [side * 0.4, 1.54, 0], [0, 0, side * arms_out],
+                          piece("Arm", "Capsule", jersey if gloves else skin, [0, -0.26, 0], [0.17, 0.26, 0.17]),
+                          hand))
+    parts.append(obj(None, "Head", children=[
+        piece("Face", "Sphere", skin, [0, 0.25, 0], [0.48, 0.5, 0.48]),
+        piece("Hair", "Sphere", hair, [0, 0.36, -0.04 * f], [0.5, 0.36, 0.5])], position=[0, 1.61, 0]))
+    return obj(id_, "Body", list(components), children=parts, tag=tag, layer=layer)
+
+
+HOME = dict(jersey=[0.9, 0.16, 0.18, 1], shorts=[0.98, 0.98, 0.98, 1], socks=[0.9, 0.16, 0.18, 1],
+            hair=[0.25, 0.15, 0.08, 1])
+AWAY = dict(jersey=[0.14, 0.32, 0.85, 1], shorts=[0.1, 0.14, 0.35, 1], socks=[0.96, 0.96, 0.96, 1],
+            hair=[0.1, 0.08, 0.06, 1])
+KEEPER = dict(jersey=[0.98, 0.78, 0.1, 1], shorts=[0.12, 0.12, 0.14, 1], socks=[0.98, 0.78, 0.1, 1],
+              hair=[0.55, 0.32, 0.12, 1])
+KEEPER_ARMS_OUT = 40.0
+DEFENDER_ARMS_OUT = 6.0
+KICKER_ARMS_OUT = 12.0
+
+
+def kinematic_body():
+    return comp("Rigidbody", {"mass": 1.0, "useGravity": False, "isKinematic": True})
+
+
+def kicker(p, ball_x, ball_z):
+    """Behind and to the left of the ball, turned toward it: he winds up while the path is drawn."""
+    sparkle = obj(f"{p}levelUp", "LevelUpSparkle", [comp("ParticleSystem", {
+        "playOnAwake": False, "burstCount": 36, "startLifetime": 0.9, "startSpeed": 3.5, "spreadAngle": 30.0,
+        "startSize": 0.22, "endSize": 0.04, "startColor": [1.0, 0.92, 0.35, 1], "endColor": [1.0, 0.6, 0.1, 0],
+        "gravityModifier": 0.3}, f"{p}levelUpFx")], position=[0, 1.2, 0])
+    body = rig_body(arms_out=KICKER_ARMS_OUT, **HOME)
+    return obj(f"{p}kicker", "Kicker", [comp("Animator", {"controller": "Animations/Kicker"}),
+                                        comp("KickerBehavior", {"levelUpParticle": f"{p}levelUpFx"})],
+               children=[body, sparkle], position=[ball_x - 1.35, 0, ball_z - 0.5], rotation=[0, 50, 0])
+
+
+# The keeper's save areas across the goal mouth (x from the goal's centre): the left and right ones
+# reach as far as his dive does, the middle one as high as his leap.
+KEEPER_STYLES = {
+    # reach: how far out his gloves get in a dive; height: how high they are then; leap: how far up he
+    # jumps for the middle.
+    "Lazy": dict(reach=1.8, height=0.9, leap=0.45),
+    "Mid": dict(reach=2.3, height=1.2, leap=0.65),
+    "Long": dict(reach=2.8, height=1.5, leap=0.85),
+}
+AREA_EDGE = 0.6  # the middle area is |x| < AREA_EDGE
+
+
+def keeper(p, style="Mid", areas=("left", "centre", "right")):
+    """The goalkeeper on his line, with his save areas (triggers only he uses) in the goal mouth."""
+    k = KEEPER_STYLES[style]
+    spans = {"left": (-k["reach"], -AREA_EDGE, 2.2), "centre": (-AREA_EDGE, AREA_EDGE, GOAL_HEIGHT),
+             "right": (AREA_EDGE, k["reach"], 2.2)}
+    area_objects, area_refs = [], []
+    for name in areas:
+        x0, x1, top = spans[name]
+        cid = f"{p}area_{name}"
+        area_refs.append(cid)
+        area_objects.append(obj(None, f"SaveArea_{name}", [comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]}, cid)],
+                                position=[(x0 + x1) / 2, top / 2, 0.2], scale=[x1 - x0, top, 0.4], layer=NO_RAY))
+    body = rig_body(gloves=[0.25, 0.9, 0.35, 1], arms_out=KEEPER_ARMS_OUT, facing=-1, number=False,
+                    components=[comp("BoxCollider", {"isTrigger": False, "center": [0, 1.15, 0], "size": [0.72, 1.55, 0.45]}),
+                                comp("GoalKeeperTouch")], tag="PhysicalObject", layer="IgnoreAtEnd", **KEEPER)
+    keeper_object = obj(f"{p}keeper", "Goalkeeper", [
+        kinematic_body(), comp("Animator", {"controller": f"Animations/Keeper_{style}"}),
+        comp("GoalKeeperBehavior", {"keeperAreas": area_refs})], children=[body], position=[0, 0, KEEPER_Z])
+    return [obj(None, "SaveAreas", children=area_objects, position=[0, 0, GOAL_Z]), keeper_object]
+
+
+HAIRS = [[0.1, 0.08, 0.06, 1], [0.45, 0.28, 0.12, 1], [0.85, 0.7, 0.35, 1], [0.2, 0.12, 0.08, 1]]
+MOTIONS = {"idle": 0, "danceOne": 1, "danceTwo": 2, "chicken": 3, "walk": 4}
+
+
+def defender(id_, name, x, z, k, motion=None, direction=0):
+    """One defender: solid from head to toe, jumping when the ball is kicked. motion None: a random
+    standing motion; else one of MOTIONS."""
+    kit = dict(AWAY, hair=HAIRS[k % len(HAIRS)])
+    body = rig_body(arms_out=DEFENDER_ARMS_OUT, facing=-1, number=False, tag="PhysicalObject",
+                    layer="NonTargatableRayObj",
+                    components=[comp("BoxCollider", {"isTrigger": False, "center": [0, 1.05, 0], "size": [0.8, 2.1, 0.45]})],
+                    **kit)
+    fields = {"isRandom": motion is None, "idleMotion": MOTIONS.get(motion, 0), "walkingDir": direction}
+    return obj(id_, name, [kinematic_body(),
+                           # Feels the walker borders; the ball passes it by.
+                           comp("BoxCollider", {"isTrigger": True, "center": [0, 1.0, 0], "size": [0.5, 1.6, 0.3]}),
+                           comp("Animator", {"controller": "Animations/Defender"}),
+                           comp("BarrageBehavior", fields)],
+               children=[body], position=[x, 0, z], layer=NO_RAY)
+
+
+def wall(p, i, x, z, count, motion=None):
+    """A wall of defenders shoulder to shoulder, centred on x."""
+    step = 0.8
+    players = [defender(f"{p}wall{i}_{k}", f"Defender{k}", x + (k - (count - 1) / 2) * step, z, i + k, motion)
+               for k in range(count)]
+    return obj(f"{p}wall{i}", f"Wall{i}", children=players)
+
+
+def walker(p, i, x0, x1, z, direction=0):
+    """A defender walking sideways between two borders, turning back at each."""
+    borders = []
+    for j, x in enumerate((x0, x1)):
+        borders.append(obj(None, f"WalkerBorder{j}", [comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]})],
+                           position=[x, 1.0, z], scale=[0.3, 2.0, 1.2], tag="WalkerBorder", layer=NO_RAY, children=[
+                               # A training pole marks the turn.
+                               piece("Pole", "Cylinder", [1.0, 0.45, 0.1, 1], [0, 0, 0], [0.25, 0.5, 0.08])]))
+    start = x0 + 0.9 if direction == 0 else x1 - 0.9
+    return obj(f"{p}walker{i}", f"Walker{i}", children=[
+        defender(f"{p}walker{i}_d", "Defender", start, z, i + 2, "walk", direction), *borders])
 
 
 def coin(p, i, pos):
-    return obj(f"{p}coin{i}", f"Coin{i}", [mesh("Cylinder", [1.0, 0.8, 0.12, 1], shadow=True),
-                                          comp("SphereCollider", {"isTrigger": True, "radius": 0.6})],
-               position=pos, rotation=[90, 0, 0], scale=[0.8, 0.12, 0.8], tag="Collectable", children=[
-                   # A raised face on both sides (local y is the coin's axis).
-                   piece("Face", "Cylinder", [1.0, 0.92, 0.45, 1], [0, 0, 0], [0.7, 1.25, 0.7])])
+    burst = obj(f"{p}coinBurst{i}", f"CoinBurst{i}", [comp("ParticleSystem", {
+        "playOnAwake": False, "burstCount": 24, "startLifetime": 0.6, "startSpeed": 4.0, "spreadAngle": 80.0,
+        "startSize": 0.2, "endSize": 0.05, "startColor": [1.0, 0.86, 0.2, 1], "endColor": [1.0, 0.6, 0.1, 0],
+        "gravityModifier": 0.6}, f"{p}coinBurstFx{i}")], position=pos)
+    pickup = obj(f"{p}coin{i}", f"Coin{i}", [
+        mesh("Cylinder", [1.0, 0.8, 0.12, 1], shadow=True), comp("SphereCollider", {"isTrigger": True, "radius": 0.6}),
+        # Local z points down: it spins about the vertical and bobs up and down.
+        comp("CollectableAnimation", {
+            "isAnimated": True, "isRotating": True, "isFloating": True, "isScaling": True,
+            "rotationAngle": [0, 0, 140], "rotationSpeed": 1.0, "floatSpeed": 0.003, "floatRate": 0.8,
+            "startScale": [0.8, 0.12, 0.8], "endScale": [0.92, 0.14, 0.92], "scaleSpeed": 3.0, "scaleRate": 0.5,
+            "explosionParticle": f"{p}coinBurstFx{i}"})],
+        position=pos, rotation=[90, 0, 0], scale=[0.8, 0.12, 0.8], tag="Collectable", children=[
+            # A raised face on both sides (local y is the coin's axis).
+            piece("Face", "Cylinder", [1.0, 0.92, 0.45, 1], [0, 0, 0], [0.7, 1.25, 0.7])])
+    return [pickup, burst]
+
+
+def turret(p, i, side, z, height=1.2, spawn_time=2.0, life=3.0):
+    """A turret beside the goal area firing across it (in sight of the camera behind the ball); its
+    bullets knock the ball off its path."""
+    dark = [0.2, 0.22, 0.26, 1]
+    accent = [0.95, 0.35, 0.15, 1]
+    x = side * 4.6
+    return obj(f"{p}turret{i}", f"Turret{i}", [
+        comp("GunBehavior", {"bullet": "Actors/Bullet", "spawnTime": spawn_time, "spawnPoint": f"{p}muzzle{i}",
+                             "bulletLifeTime": life})],
+        position=[x, 0, z], rotation=[0, -side * 90, 0], children=[
+            piece("Base", "Cylinder", dark, [0, height * 0.35, 0], [0.9, height * 0.35, 0.9]),
+            piece("Head", "Box", accent, [0, height, 0], [0.9, 0.7, 1.0]),
+            piece("Barrel", "Cylinder", dark, [0, height, 0.8], [0.3, 0.45, 0.3], rotation=[90, 0, 0]),
+            piece("Ring", "Cylinder", accent, [0, height, 1.15], [0.38, 0.06, 0.38], rotation=[90, 0, 0]),
+            obj(f"{p}muzzle{i}", "Muzzle", position=[0, height, 1.4])])
+
+
+def bullet_template():
+    return {"objects": [obj("bullet", "Bullet", [
+        mesh("Sphere", [0.15, 0.15, 0.18, 1]),
+        comp("SphereCollider", {"isTrigger": False, "radius": 0.5}),
+        # As heavy as the ball: what it hits, it pushes away at about its own 7 units a second.
+        comp("Rigidbody", {"mass": 1.0, "useGravity": False, "isKinematic": False}),
+        comp("BulletBehavior", {"speed": 7.0})],
+        # Hidden as made: a bullet wakes, and is launched, when its turret shows it.
+        scale=[0.7, 0.7, 0.7], tag="PhysicalObject", layer=NO_RAY, active=False, children=[
+            piece("Glow", "Sphere", [1.0, 0.45, 0.15, 1], [0, 0, 0.25], [0.6, 0.6, 0.6], material="Unlit")])]}
+
+
+def slider(p, i, a, b, speed, size=(1.6, 1.8, 0.4)):
+    """A barrier sliding from a to b and back (20 / speed seconds each way)."""
+    stripes = [piece("Stripe", "Box", [0.95, 0.2, 0.15, 1] if k % 2 == 0 else WHITE,
+                     [-0.5 + (k + 0.5) / 5, 0, -0.51], [0.2, 1.0, 0.02]) for k in range(5)]
+    block = obj(f"{p}slider{i}_block", "Barrier", [
+        mesh("Box", [0.96, 0.96, 0.96, 1]), comp("BoxCollider", {"isTrigger": False, "size": [1, 1, 1]}), kinematic_body()],
+        position=a, scale=list(size), tag="PhysicalObject", layer="NonTargatableRayObj", children=stripes)
+    rail_x = (a[0] + b[0]) / 2
+    rail_len = abs(b[0] - a[0]) + size[0]
+    return obj(f"{p}slider{i}", f"MovingObstacle{i}", [comp("MovingObstacleBehavior", {
+        "startPoint": f"{p}slider{i}_a", "endPoint": f"{p}slider{i}_b", "movingObject": f"{p}slider{i}_block",
+        "speed": speed})], children=[
+        obj(f"{p}slider{i}_a", "Start", position=a), obj(f"{p}slider{i}_b", "End", position=b),
+        piece("Rail", "Box", [0.3, 0.3, 0.34, 1], [rail_x, 0.02, a[2]], [rail_len, 0.04, 0.25]), block])
+
+
+def crate(p, i, pos, kind="crate"):
+    """A prop in the ball's way: it breaks as the ball passes through it (the ball flies on)."""
+    wood, dark = ([0.72, 0.5, 0.26, 1], [0.5, 0.33, 0.16, 1]) if kind == "crate" else ([0.2, 0.45, 0.8, 1],
+                                                                                      [0.9, 0.9, 0.92, 1])
+    if kind == "crate":
+        whole = [piece("Box", "Box", wood, [0, 0, 0], [1, 1, 1]),
+                 piece("Plank", "Box", dark, [0, 0, -0.51], [1.02, 0.16, 0.02]),
+                 piece("Plank", "Box", dark, [0, 0.42, -0.51], [1.02, 0.16, 0.02], rotation=[0, 0, 0]),
+                 piece("Brace", "Box", dark, [0, 0, -0.52], [1.3, 0.14, 0.02], rotation=[0, 0, 45])]
+    else:  # a barrel
+        whole = [piece("Barrel", "Cylinder", wood, [0, 0, 0], [0.9, 0.5, 0.9]),
+                 piece("Hoop", "Cylinder", dark, [0, 0.3, 0], [0.94, 0.04, 0.94]),
+                 piece("Hoop", "Cylinder", dark, [0, -0.3, 0], [0.94, 0.04, 0.94])]
+    shards = []
+    for k in range(6):
+        a = k * 60 + (i * 17) % 30
+        r = 0.35 + 0.1 * (k % 3)
+        shards.append(piece("Shard", "Box", wood if k % 2 else dark,
+                            [r * math.cos(math.radians(a)), -0.42 + 0.04 * k, r * math.sin(math.radians(a))],
+                            [0.55, 0.08, 0.22], rotation=[8 * (k % 3), a, 12 * ((k + 1) % 3) - 12]))
+    dust = obj(None, "Splinters", [comp("ParticleSystem", {
+        "playOnAwake": True, "burstCount": 30, "startLifetime": 0.8, "startSpeed": 4.5, "spreadAngle": 70.0,
+        "startSize": 0.18, "endSize": 0.05, "startColor": wood, "endColor": [dark[0], dark[1], dark[2], 0],
+        "gravityModifier": 1.0})])
+    return obj(f"{p}prop{i}", f"Breakable{i}", [
+        comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]}),
+        comp("BreakableObject", {"brokenObject": f"{p}prop{i}_broken", "fullObject": f"{p}prop{i}_whole"})],
+        position=pos, layer=NO_RAY, children=[
+            obj(f"{p}prop{i}_whole", "Whole", children=whole),
+            obj(f"{p}prop{i}_broken", "Broken", children=shards + [dust], active=False)])
+
+
+def score_target(p, tx, ty, size=1.4):
+    """A target in the goal: only a ball that goes through it scores (the goal mouth does not)."""
+    k = size / 1.4
+    return [obj(f"{p}target", "ScoreTarget", [mesh("Cylinder", [0.95, 0.18, 0.2, 1]),
+                                             comp("SphereCollider", {"isTrigger": True, "radius": 0.5}),
+                                             comp("TargetScoreDeterminator")],
+                position=[tx, ty, GOAL_Z + 0.2], rotation=[90, 0, 0], scale=[size, 0.1, size],
+                tag="ScoreDeterminator", layer="IgnoreAtEnd"),
+            obj(None, "TargetRings", children=[
+                piece("Ring", "Cylinder", WHITE, [0, 0, -0.12], [1.0 * k, 0.02, 1.0 * k], [90, 0, 0]),
+                piece("Bull", "Cylinder", [0.95, 0.18, 0.2, 1], [0, 0, -0.15], [0.55 * k, 0.02, 0.55 * k], [90, 0, 0]),
+                piece("Eye", "Cylinder", [1.0, 0.86, 0.2, 1], [0, 0, -0.18], [0.2 * k, 0.02, 0.2 * k], [90, 0, 0]),
+            ], position=[tx, ty, GOAL_Z + 0.2])]
+
+
+# --- ball -------------------------------------------------------------------------------------------
+
+def ball(p, x, z):
+    return obj(f"{p}ball", "Ball", [
+        mesh("Sphere", [0.98, 0.98, 0.98, 1], shadow=True),
+        comp("SphereCollider", {"isTrigger": False, "radius": 0.5}),
+        comp("Rigidbody", {"mass": 1.0, "useGravity": True, "isKinematic": False}),
+        # The body moves at the path's pace, so the ball goes on smoothly when physics takes over.
+        comp("BallBehavior", {"forceCoefficient": 1.0}),
+        comp("TrailRenderer", {"time": 0.45, "startWidth": 0.55, "endWidth": 0.0, "minVertexDistance": 0.1,
+                               "startColor": [1, 1, 1, 0.55], "endColor": [1, 0.95, 0.6, 0]})],
+        children=ball_patches(), position=[x, BALL_HEIGHT, z], tag="Ball")
+
+
+# --- the goal the shot plays against ----------------------------------------------------------------
+
+def goal_colliders(p, scores):
+    """What the shot meets at the goal (the environment draws it): the mouth, the posts, the bar."""
+    half = GOAL_WIDTH / 2
+    post = {"isTrigger": False, "size": [1, 2, 1]}
+    return obj(f"{p}goal", "Goal", position=[0, 0, GOAL_Z], children=[
+        # From half a ball over the line: a ball that only touches the line, or comes off the keeper
+        # just in front of it, has not scored.
+        obj(f"{p}mouth", "GoalMouth", [comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]}, f"{p}gate")],
+            position=[0, 1.5, 0.9], scale=[GOAL_WIDTH, 3, 0.8], tag="ScoreDeterminator" if scores else None,
+            layer="IgnoreAtEnd"),
+        obj(f"{p}postL", "PostLeft", [comp("BoxCollider", post)], position=[-half - 0.15, 1.5, 0],
+            scale=[0.3, 1.5, 0.3], tag="PhysicalObject"),
+        obj(f"{p}postR", "PostRight", [comp("BoxCollider", post)], position=[half + 0.15, 1.5, 0],
+            scale=[0.3, 1.5, 0.3], tag="PhysicalObject"),
+        obj(f"{p}bar", "Crossbar", [comp("BoxCollider", post)], position=[0, 3.15, 0], rotation=[0, 0, 90],
+            scale=[0.3, (GOAL_WIDTH + 0.6) / 2, 0.3], tag="PhysicalObject")])
 
 
 # --- levels ----------------------------------------------------------------------------------------
 
-def sub_level(p, no, active, ball_x=0.0, goal_x=0.0, goal_width=6.0, goal_z=14.0, walls=(), coins=(),
-              score_target=None):
-    """One sub-level group: ground, ball, path, goal, backdrop, the shot's controller and its people."""
+def sub_level(p, no, active, ball_x=0.0, ball_z=0.0, keeper_style=None, keeper_areas=("left", "centre", "right"),
+              walls=(), walkers=(), coins=(), targets=(), turrets=(), sliders=(), props=()):
+    """One sub-level group: the ground the ball lands on, the ball and its path, the shot's controller,
+    the goal's colliders, the backdrop limit, the kicker, and the actors of this shot."""
     children = [
-        # The ground the ball lands on; the mown pitch under it is drawn by the environment.
         obj(f"{p}ground", "Ground", [comp("BoxCollider", {"isTrigger": False, "size": [1, 1, 1]})],
-            position=[0, -0.1, 8], scale=[24, 0.2, 40], layer="IgnoreAtEnd"),
-        markings(goal_x, goal_z, goal_width),
+            position=[0, -0.1, 8], scale=[24, 0.2, 44], layer="IgnoreAtEnd"),
         # The path comes before the ball and the shooter: when a later sub-level is shown, its objects
         # wake in this order, and the ball and the shooter look for the one shown path as they wake.
         obj(f"{p}path", "ShootingPath", [comp("BezierSpline")], children=[
-            obj(f"{p}start", "Start", position=[ball_x, 0.5, 0]),
-            obj(f"{p}curve", "Curve", position=[(ball_x + goal_x) / 2, 1.5, goal_z / 2]),
-            obj(f"{p}end", "Target", position=[goal_x, 1.5, goal_z]),
+            obj(f"{p}start", "Start", position=[ball_x, BALL_HEIGHT, ball_z]),
+            obj(f"{p}curve", "Curve", position=[ball_x / 2, 1.5, (ball_z + GOAL_Z) / 2]),
+            obj(f"{p}end", "Target", position=[0, 1.5, GOAL_Z]),
         ]),
-        obj(f"{p}ballStart", "BallStart", position=[ball_x, 0.5, 0]),
-        ball(p, ball_x),
+        obj(f"{p}ballStart", "BallStart", position=[ball_x, BALL_HEIGHT, ball_z]),
+        ball(p, ball_x, ball_z),
         obj(f"{p}shooter", "Shooter", [comp("ShootingController", {
             "initialBallTransform": f"{p}ballStart", "gateBoxCollider": f"{p}gate",
             "backgroundCollider": f"{p}back"})]),
-        goal(p, goal_x, goal_z, goal_width, score_target),
-        kicker(ball_x),
+        goal_colliders(p, scores=not targets),
+        kicker(p, ball_x, ball_z),
         # The limit behind the goal that ends a flight as a miss: a trigger, and the surface a drag
         # that leaves the pitch lands on. The stands behind it are the environment's.
         obj(f"{p}background", "Background",
             [comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]}, f"{p}back")],
-            position=[0, 4, goal_z + 6], scale=[40, 12, 0.5], tag="BackgroundRayLimit"),
+            position=[0, 4, GOAL_Z + 6], scale=[40, 12, 0.5], tag="BackgroundRayLimit"),
     ]
-    if not score_target:
-        children.append(obj(None, "GoalkeeperSpot", children=[keeper(goal_x, goal_width)],
-                            position=[goal_x, 0, goal_z]))
-    for i, (pos, scl) in enumerate(walls):
-        # The wall's collider is what the ball plays against; the players standing in it are scenery.
-        children.append(obj(f"{p}wall{i}", f"Wall{i}", [comp("BoxCollider", {"isTrigger": False, "size": [1, 1, 1]})],
-                            position=pos, scale=scl, tag="PhysicalObject", layer="NonTargatableRayObj"))
-        children.append(defenders(p, i, pos, scl))
+    if keeper_style:
+        children += keeper(p, keeper_style, keeper_areas)
+    for i, (x, z, count, *motion) in enumerate(walls):
+        children.append(wall(p, i, x, z, count, motion[0] if motion else None))
+    for i, (x0, x1, z, *direction) in enumerate(walkers):
+        children.append(walker(p, i, x0, x1, z, direction[0] if direction else 0))
+    for i, (tx, ty, *size) in enumerate(targets):
+        children += score_target(f"{p}t{i}_", tx, ty, *size)
+    for i, (side, z, *rest) in enumerate(turrets):
+        children.append(turret(p, i, side, z, *rest))
+    for i, (a, b, speed) in enumerate(sliders):
+        children.append(slider(p, i, a, b, speed))
+    for i, (pos, *kind) in enumerate(props):
+        children.append(crate(p, i, pos, *kind))
     for i, pos in enumerate(coins):
-        children.append(coin(p, i, pos))
+        children += coin(p, i, pos)
     return obj(f"sub{no}", f"SubLevel_{no}", children=children, active=active)
 
 
@@ -334,18 +535,275 @@ def level(name, subs):
     return {"objects": [root]}
 
 
+# Play order; difficulty rises along it: an open goal first, then pickups and props, a keeper who
+# covers more and more of the goal, walls that jump, walkers, turrets, sliding barriers, and their
+# combinations. After the first six (which keep their names and shapes: level 2 has three
+# sub-levels, level 1 two), the order is the level bot's: the share of its drags that score falls
+# from one level to the next (tools/levelbot, the table in the README).
 LEVELS = {
-    # The first level teaches the drag, then the curve (its second shot shows the second drawing hint).
-    "FirstKick": [dict(), dict(ball_x=-1.5, goal_x=0.5)],
-    "ThreeShots": [dict(), dict(ball_x=-2.0, goal_x=1.0), dict(ball_x=2.0, goal_width=5.0,
-                                                             walls=[([0, 1, 8], [3, 2, 0.4])])],
-    "CoinCurve": [dict(coins=[[-1.5, 1.0, 4], [-2.5, 1.2, 7], [-2.0, 1.4, 10]], score_target=(-2.0, 2.2))],
-    "Wall": [dict(walls=[([0, 1.2, 9], [4, 2.4, 0.4])]), dict(ball_x=-1.5, walls=[([-1, 1.2, 9], [3, 2.4, 0.4])])],
-    "TwoTargets": [dict(score_target=(2.0, 2.2)), dict(ball_x=1.0, score_target=(-2.0, 0.8))],
-    "LongRange": [dict(goal_z=18.0), dict(goal_z=18.0, ball_x=-2.5, coins=[[-2, 1.0, 6], [-1, 1.2, 10]])],
+    "FirstKick": [dict(), dict(ball_x=-1.5, coins=[[-1.2, 1.0, 5]])],
+    "ThreeShots": [dict(coins=[[0, 1.0, 4], [0, 1.2, 8]]),
+                   dict(ball_x=-2.0, props=[([-0.8, 0.5, 7],)]),
+                   dict(ball_x=2.0, keeper_style="Lazy", keeper_areas=("centre",))],
+    "CoinCurve": [dict(coins=[[-1.5, 1.0, 4], [-2.5, 1.2, 7], [-2.0, 1.4, 10]], targets=[(-1.6, 1.9, 2.8)])],
+    "Wall": [dict(walls=[(0, 8, 2)]), dict(ball_x=-1.5, walls=[(-1.0, 8, 2)], keeper_style="Lazy",
+                                          keeper_areas=("centre",))],
+    "TwoTargets": [dict(targets=[(1.6, 1.8, 2.6)], props=[([1.0, 0.5, 8],)]),
+                   dict(ball_x=1.0, targets=[(-1.6, 1.2, 2.6)], coins=[[0.0, 1.0, 6]])],
+    "LongRange": [dict(ball_z=-4.0, coins=[[0, 1.0, 2], [0, 1.2, 6]], keeper_style="Lazy", keeper_areas=("left", "centre")),
+                  dict(ball_z=-4.0, ball_x=-2.5, keeper_style="Mid")],
+    "Turret": [dict(turrets=[(1, 9.5, 1.2, 0.9), (-1, 10.5, 1.5, 1.02)], keeper_style="Lazy"),
+               dict(ball_x=-1.5, turrets=[(-1, 10.5, 1.5, 0.9)], keeper_style="Lazy", coins=[[-1.0, 1.2, 5]])],
+    "KeeperAwake": [dict(keeper_style="Lazy"), dict(ball_x=2.0, keeper_style="Mid", coins=[[1.5, 1.2, 6]])],
+    "Slider": [dict(sliders=[([-3.0, 0.9, 9.0], [3.0, 0.9, 9.0], 6.0)], keeper_style="Lazy", keeper_areas=("centre",)),
+               dict(ball_x=1.5, keeper_style="Lazy", sliders=[([-2.5, 0.9, 7.0], [2.5, 0.9, 7.0], 7.0)])],
+    "Walkers": [dict(walkers=[(-3.0, 3.0, 8.0)], keeper_style="Lazy"),
+                dict(ball_x=-1.0, keeper_style="Lazy", walkers=[(-4.0, 0.0, 7.0), (0.0, 4.0, 9.0, 1)])],
+    "Crates": [dict(keeper_style="Mid", props=[([-1.5, 0.5, 6],), ([1.5, 0.5, 9], "barrel")]),
+               dict(ball_x=1.0, keeper_style="Lazy", walls=[(0.5, 8, 2)], props=[([-1.0, 0.5, 5], "barrel")],
+                    coins=[[-0.5, 1.2, 7]])],
+    "NightOpener": [dict(keeper_style="Mid", coins=[[0.5, 1.2, 6], [1.0, 1.4, 9]]),
+                    dict(ball_x=-2.0, keeper_style="Mid", walls=[(-0.5, 8, 3)]),
+                    dict(ball_x=1.5, turrets=[(-1, 10.0, 1.2, 0.96)], keeper_style="Mid")],
+    "TripleThreat": [dict(turrets=[(1, 9.5, 1.3, 0.84)], keeper_style="Mid"),
+                     dict(ball_x=-1.5, walkers=[(-3.0, 3.0, 8.0)], keeper_style="Long"),
+                     dict(ball_x=1.5, keeper_style="Long", walls=[(1.0, 7, 2)])],
+    "TargetWall": [dict(targets=[(-1.8, 2.0, 2.0)], walls=[(-0.5, 8, 3)]),
+                   dict(ball_x=2.0, targets=[(2.0, 0.9, 2.0)], walls=[(1.0, 7, 2)], props=[([0.0, 0.5, 10],)])],
+    "MovingWall": [dict(keeper_style="Mid", sliders=[([-3.0, 0.9, 10.0], [3.0, 0.9, 10.0], 4.0)],
+                        walkers=[(-3.5, 3.5, 6.0)])],
+    "DeepShot": [dict(ball_z=-5.0, keeper_style="Long", walls=[(0, 6, 3)]),
+                 dict(ball_z=-5.0, ball_x=2.5, keeper_style="Long", coins=[[2.0, 1.2, 0], [1.0, 1.4, 5]])],
+    "WideWall": [dict(keeper_style="Long", walls=[(0, 8, 5)]),
+                 dict(ball_x=-2.0, keeper_style="Long", walls=[(-1.0, 7, 4)], coins=[[-1.5, 1.4, 4]])],
+    "Storm": [dict(keeper_style="Long", turrets=[(1, 9.0, 1.2, 0.72), (-1, 10.0, 1.5, 0.78), (1, 11.0, 1.1, 0.84)]),
+              dict(ball_x=-1.0, keeper_style="Long", turrets=[(1, 10.0, 1.4, 0.72), (-1, 9.0, 1.2, 0.78)],
+                   props=[([0.5, 0.5, 5],)])],
+    "CrossFire": [dict(keeper_style="Mid", turrets=[(1, 9.0, 1.2, 0.9), (-1, 11.0, 1.6, 1.02)]),
+                  dict(ball_x=-1.5, keeper_style="Mid", turrets=[(1, 10.0, 1.4, 0.84)], walls=[(0, 6, 2)])],
+    "GateKeeper": [dict(keeper_style="Long"), dict(ball_x=-2.5, keeper_style="Long", coins=[[-1.5, 1.2, 6]])],
+    "Corners": [dict(targets=[(-2.3, 2.3, 1.8)], keeper_style="Long", keeper_areas=("left", "centre")),
+                dict(ball_x=1.5, targets=[(2.3, 2.3, 1.8)], keeper_style="Long", keeper_areas=("centre", "right"))],
+    "DoubleWall": [dict(keeper_style="Long", walls=[(-1.0, 6, 2), (1.0, 10, 2)]),
+                   dict(ball_x=2.0, keeper_style="Long", walls=[(0.5, 6, 3)], walkers=[(-3.0, 3.0, 10.0)])],
+    "Fortress": [dict(keeper_style="Long", walls=[(0, 8, 3)], sliders=[([-3.0, 0.9, 11.0], [3.0, 0.9, 11.0], 5.0)],
+                      targets=[(-2.2, 1.6, 1.8)]),
+                 dict(ball_x=-2.0, keeper_style="Long", turrets=[(1, 9.5, 1.3, 0.84)], walls=[(-0.5, 9, 3)]),
+                 dict(ball_x=2.0, keeper_style="Long", walkers=[(-3.0, 3.0, 7.0)],
+                      sliders=[([-2.5, 0.9, 10.0], [2.5, 0.9, 10.0], 6.0)], targets=[(2.2, 2.2, 1.8)])],
+    "Gauntlet": [dict(keeper_style="Long", turrets=[(-1, 10.5, 1.3, 0.9)],
+                      sliders=[([-2.5, 0.9, 6.0], [2.5, 0.9, 6.0], 5.0)])],
+    "Finale": [dict(ball_z=-3.0, keeper_style="Long", walls=[(0, 7, 4)], turrets=[(-1, 11.0, 1.4, 0.78)],
+                    targets=[(-2.3, 2.3, 1.6)]),
+               dict(ball_x=2.0, keeper_style="Long", walkers=[(-3.5, 0.0, 6.0), (0.0, 3.5, 9.0, 1)],
+                    targets=[(2.3, 1.0, 1.6)]),
+               # The last shot of the list has every kind of actor at once.
+               dict(ball_x=-2.0, ball_z=-2.0, keeper_style="Long", sliders=[([-3.0, 0.9, 11.0], [3.0, 0.9, 11.0], 6.0)],
+                    turrets=[(1, 9.0, 1.2, 0.78)], props=[([-1.0, 0.5, 4], "barrel")], walls=[(-0.5, 8, 2)],
+                    walkers=[(-4.5, -1.5, 5.5)], coins=[[-1.6, 1.2, 2.0], [-1.0, 1.4, 6.5]])],
 }
 
-SCENE_LEVELS = ["FirstKick", "ThreeShots", "CoinCurve", "Wall", "TwoTargets", "LongRange"]
+SCENE_LEVELS = list(LEVELS)
+
+
+# --- animations ------------------------------------------------------------------------------------
+#
+# The characters' animator controllers (content/Animations): their parameters, clips, states and
+# transitions, keyed on the rig's joints (see rig_body). Rotation keys are Euler degrees.
+
+def track(path, prop, keys, smooth=True):
+    return {"path": path, "property": prop, "smooth": smooth,
+            "keys": [[round(t, 3), [round(v, 4) for v in value]] for t, value in keys]}
+
+
+def clip(name, tracks=(), length=None, loop=False, events=(), root_velocity=None):
+    c = {"name": name}
+    if length is not None: c["length"] = length
+    if loop: c["loop"] = True
+    if root_velocity: c["rootVelocity"] = root_velocity
+    c["tracks"] = list(tracks)
+    if events: c["events"] = [{"time": t, "function": f} for t, f in events]
+    return c
+
+
+def arms(times, left, right=None, x=0.0):
+    """Both arms' rotations: left and right are lists of z angles (right mirrors left when omitted)."""
+    right = right if right is not None else [-a for a in left]
+    xs = x if isinstance(x, list) else [x] * len(times)
+    return [track("Body/ArmL", "rotation", [(t, [xs[i], 0, left[i]]) for i, t in enumerate(times)]),
+            track("Body/ArmR", "rotation", [(t, [xs[i], 0, right[i]]) for i, t in enumerate(times)])]
+
+
+def on(parameter, value, mode=None):
+    c = {"parameter": parameter, "value": value}
+    if mode: c["mode"] = mode
+    return c
+
+
+def transition(from_, to, conditions=(), duration=0.0, exit_time=None):
+    t = {"from": from_, "to": to}
+    if conditions: t["conditions"] = list(conditions)
+    if exit_time is not None: t["exitTime"] = exit_time
+    if duration: t["duration"] = duration
+    return t
+
+
+GLOVES_OVERHEAD = 2.08  # the gloves' height above the body's origin with both arms straight up
+KEEPER_SHORT_DOWN = 0.56  # the component's dive time up to the save, areas 1 and 3
+KEEPER_MIDDLE_HIGH = 0.9  # ... and area 2
+
+
+def keeper_dive(side, reach, height):
+    """A dive toward side (-1 left, +1 right) whose gloves reach (reach - 0.35, height) at the save."""
+    gx = side * (reach - 0.35)
+
+    def body_at(tilt_degrees, glove_y, extra_x=0.0):
+        a = math.radians(-side * tilt_degrees)
+        return [gx + GLOVES_OVERHEAD * math.sin(a) + extra_x, glove_y - GLOVES_OVERHEAD * math.cos(a), 0]
+
+    save = KEEPER_SHORT_DOWN
+    body = track("Body", "position", [(0, [0, 0, 0]), (0.12, [-side * 0.1, -0.15, 0]), (save, body_at(70, height)),
+                                      (0.85, body_at(80, height - 0.25, side * 0.15)),
+                                      (1.2, body_at(90, 0.32, side * 0.2)), (1.6, body_at(90, 0.32, side * 0.2))])
+    turn = track("Body", "rotation", [(0, [0, 0, 0]), (0.12, [0, 0, side * 6]), (save, [0, 0, -side * 70]),
+                                      (0.85, [0, 0, -side * 80]), (1.2, [0, 0, -side * 90]), (1.6, [0, 0, -side * 90])])
+    out = KEEPER_ARMS_OUT
+    return clip("DiveRight" if side > 0 else "DiveLeft", [
+        body, turn, *arms([0, 0.25, 0.45, 1.6], [-out, -120, -170, -170]),
+        track("Body/LegL", "rotation", [(0, [0, 0, -8]), (0.4, [0, 0, -22]), (1.6, [0, 0, -22])]),
+        track("Body/LegR", "rotation", [(0, [0, 0, 8]), (0.4, [0, 0, 22]), (1.6, [0, 0, 22])]),
+    ], length=1.7, events=[(1.6, "SetAnimToIdle")])
+
+
+def keeper_controller(style):
+    k = KEEPER_STYLES[style]
+    out = KEEPER_ARMS_OUT
+    high = KEEPER_MIDDLE_HIGH
+    idle = clip("Idle", [track("Body", "position", [(0, [0, 0, 0]), (0.6, [0, -0.07, 0]), (1.2, [0, 0, 0])]),
+                         *arms([0, 0.6, 1.2], [-out, -out - 10, -out]),
+                         track("Body/LegL", "rotation", [(0, [0, 0, -8]), (1.2, [0, 0, -8])]),
+                         track("Body/LegR", "rotation", [(0, [0, 0, 8]), (1.2, [0, 0, 8])])], length=1.2, loop=True)
+    leap = clip("Leap", [
+        track("Body", "position", [(0, [0, 0, 0]), (0.35, [0, -0.18, 0]), (high, [0, k["leap"], 0]),
+                                   (1.3, [0, 0, 0]), (1.5, [0, 0, 0])]),
+        *arms([0, 0.35, 0.7, 1.15, 1.45], [-out, -70, -172, -172, -out]),
+    ], length=1.55, events=[(1.5, "SetAnimToIdle")])
+    celebrate = clip("Celebrate", [track("Body", "position", [(0, [0, 0, 0]), (0.3, [0, 0.18, 0]), (0.6, [0, 0, 0])]),
+                                   *arms([0, 0.3, 0.6], [-150, -172, -150])], length=0.6, loop=True)
+    states = [{"name": "Idle", "clip": "Idle"}, {"name": "DiveLeft", "clip": "DiveLeft"},
+              {"name": "Leap", "clip": "Leap"}, {"name": "DiveRight", "clip": "DiveRight"},
+              {"name": "Celebrate", "clip": "Celebrate"}]
+    transitions = []
+    for number, state in ((1, "DiveLeft"), (2, "Leap"), (3, "DiveRight")):
+        transitions.append(transition("Any", state, [on("areaNo", number)], duration=0.04))
+        transitions.append(transition(state, "Idle", [on("areaNo", -1)], duration=0.45))
+    return {"parameters": [{"name": "areaNo", "type": "Int", "default": -1}],
+            "clips": [idle, keeper_dive(-1, k["reach"], k["height"]), leap, keeper_dive(1, k["reach"], k["height"]),
+                      celebrate],
+            "states": states, "defaultState": "Idle", "transitions": transitions}
+
+
+WALK_SPEED = 1.6
+
+
+def defender_controller():
+    out = DEFENDER_ARMS_OUT
+    legs_walk = [track("Body/LegL", "rotation", [(0, [0, 0, 0]), (0.125, [0, 0, -14]), (0.25, [0, 0, 0]),
+                                                 (0.5, [0, 0, 0])]),
+                 track("Body/LegR", "rotation", [(0, [0, 0, 0]), (0.25, [0, 0, 0]), (0.375, [0, 0, 14]),
+                                                 (0.5, [0, 0, 0])]),
+                 track("Body", "position", [(0, [0, 0, 0]), (0.125, [0, 0.05, 0]), (0.25, [0, 0, 0]),
+                                            (0.375, [0, 0.05, 0]), (0.5, [0, 0, 0])])]
+    clips = [
+        # The standing motions move limbs and the head only: the body carries the solid collider, and
+        # a motion picked at random must not change what the ball meets.
+        clip("Idle", [*arms([0, 0.5, 1.0], [-out, -out - 5, -out]),
+                      track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.5, [4, 0, 0]), (1.0, [0, 0, 0])])],
+             length=1.0, loop=True),
+        clip("DanceOne", [*arms([0, 0.3, 0.6, 0.9, 1.2], [-out, -150, -out, -out, -out], [out, out, out, 150, out]),
+                          track("Body/LegL", "rotation", [(0, [0, 0, 0]), (0.3, [0, 0, -12]), (0.6, [0, 0, 0]),
+                                                          (1.2, [0, 0, 0])]),
+                          track("Body/LegR", "rotation", [(0, [0, 0, 0]), (0.6, [0, 0, 0]), (0.9, [0, 0, 12]),
+                                                          (1.2, [0, 0, 0])]),
+                          track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.3, [0, 0, 10]), (0.9, [0, 0, -10]),
+                                                          (1.2, [0, 0, 0])])], length=1.2, loop=True),
+        clip("DanceTwo", [track("Body/LegL", "rotation", [(0, [0, 0, 0]), (0.2, [-25, 0, 0]), (0.4, [0, 0, 0]),
+                                                          (0.8, [0, 0, 0])]),
+                          track("Body/LegR", "rotation", [(0, [0, 0, 0]), (0.4, [0, 0, 0]), (0.6, [-25, 0, 0]),
+                                                          (0.8, [0, 0, 0])]),
+                          *arms([0, 0.2, 0.4, 0.6, 0.8], [-20, -5, -20, -5, -20], x=[-70, -80, -70, -80, -70]),
+                          track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.4, [12, 0, 0]), (0.8, [0, 0, 0])])],
+             length=0.8, loop=True),
+        clip("ChickenDance", [*arms([0, 0.15, 0.3, 0.45, 0.6], [-20, -65, -20, -65, -20]),
+                              track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.15, [22, 0, 0]), (0.3, [0, 0, 0]),
+                                                              (0.45, [22, 0, 0]), (0.6, [0, 0, 0])])],
+             length=0.6, loop=True),
+        # A little hop before each walk (and after each turn); it calls for the walk at its end.
+        clip("WalkTurn", [track("Body", "position", [(0, [0, 0, 0]), (0.15, [0, 0.12, 0]), (0.35, [0, 0, 0])]),
+                          track("Body/Head", "rotation", [(0, [0, 0, 0]), (0.15, [0, 25, 0]), (0.35, [0, 0, 0])])],
+             length=0.35, events=[(0.35, "HandleNextAnimationState")]),
+        clip("WalkRight", legs_walk, length=0.5, loop=True, root_velocity=[WALK_SPEED, 0, 0]),
+        clip("WalkLeft", legs_walk, length=0.5, loop=True, root_velocity=[-WALK_SPEED, 0, 0]),
+        # Up as the ball comes: highest a little after half a second, landed before a second.
+        clip("Jump", [track("Body", "position", [(0, [0, 0, 0]), (0.15, [0, -0.15, 0]), (0.55, [0, 0.85, 0]),
+                                                 (0.9, [0, 0, 0]), (1.0, [0, 0, 0])]),
+                      *arms([0, 0.15, 0.45, 0.9], [-out, -40, -160, -out]),
+                      track("Body/LegL", "rotation", [(0, [0, 0, 0]), (0.15, [25, 0, 0]), (0.55, [-10, 0, 0]),
+                                                      (0.9, [0, 0, 0])]),
+                      track("Body/LegR", "rotation", [(0, [0, 0, 0]), (0.15, [25, 0, 0]), (0.55, [-10, 0, 0]),
+                                                      (0.9, [0, 0, 0])])],
+             length=1.0, events=[(0.95, "SetJumpToFalse")]),
+    ]
+    states = [{"name": c["name"], "clip": c["name"]} for c in clips]
+    transitions = [transition("Any", "Jump", [on("IsJumping", True)], duration=0.08),
+                   transition("Jump", "Idle", [on("IsJumping", False)], duration=0.2, exit_time=1.0)]
+    for number, state in ((1, "DanceOne"), (2, "DanceTwo"), (3, "ChickenDance")):
+        transitions.append(transition("Idle", state, [on("Motion", number)], duration=0.2))
+        transitions.append(transition(state, "Idle", [on("Motion", number, "NotEqual")], duration=0.15))
+    transitions += [
+        transition("Idle", "WalkTurn", [on("Motion", 4)], duration=0.1),
+        transition("WalkTurn", "WalkRight", [on("IsWalking", True), on("WalkingDirection", 0)], duration=0.1),
+        transition("WalkTurn", "WalkLeft", [on("IsWalking", True), on("WalkingDirection", 1)], duration=0.1),
+        transition("WalkRight", "WalkTurn", [on("IsWalking", False)], duration=0.08),
+        transition("WalkLeft", "WalkTurn", [on("IsWalking", False)], duration=0.08),
+    ]
+    return {"parameters": [{"name": "Motion", "type": "Int", "default": 0},
+                           {"name": "WalkingDirection", "type": "Int", "default": 0},
+                           {"name": "IsWalking", "type": "Bool", "default": False},
+                           {"name": "IsJumping", "type": "Bool", "default": False}],
+            "clips": clips, "states": states, "defaultState": "Idle", "transitions": transitions}
+
+
+def kicker_controller():
+    out = KICKER_ARMS_OUT
+    clips = [
+        clip("Idle", [track("Body", "position", [(0, [0, 0, 0]), (0.7, [0, -0.03, 0]), (1.4, [0, 0, 0])]),
+                      *arms([0, 0.7, 1.4], [-out, -out - 6, -out])], length=1.4, loop=True),
+        # The wind-up: the kicking leg swings back and he leans back, arms out for balance.
+        clip("Prepare", [track("Body/LegR", "rotation", [(0, [0, 0, 0]), (0.5, [55, 0, 0])]),
+                         track("Body", "rotation", [(0, [0, 0, 0]), (0.5, [-8, 0, 0])]),
+                         *arms([0, 0.5], [-out, -55])], length=0.6, events=[(0.6, "OnPreparationFinish")]),
+        clip("Kick", [track("Body/LegR", "rotation", [(0, [55, 0, 0]), (0.15, [-75, 0, 0]), (0.45, [-40, 0, 0]),
+                                                      (0.7, [0, 0, 0])]),
+                      track("Body", "rotation", [(0, [-8, 0, 0]), (0.15, [10, 0, 0]), (0.7, [0, 0, 0])]),
+                      *arms([0, 0.15, 0.7], [-55, -30, -out])], length=0.7),
+        clip("AfterKick", [track("Body", "position", [(0, [0, 0, 0]), (0.5, [0, -0.04, 0]), (1.0, [0, 0, 0])]),
+                           *arms([0, 0.5, 1.0], [-out, -out - 6, -out])], length=1.0, loop=True),
+    ]
+    return {"parameters": [{"name": "isPreparing", "type": "Bool"}, {"name": "isKicking", "type": "Bool"}],
+            "clips": clips, "states": [{"name": c["name"], "clip": c["name"]} for c in clips],
+            "defaultState": "Idle", "transitions": [
+                transition("Idle", "Prepare", [on("isPreparing", True)], duration=0.1),
+                transition("Prepare", "Kick", [on("isKicking", True)], duration=0.05),
+                transition("Idle", "Kick", [on("isKicking", True)], duration=0.05),
+                transition("Kick", "AfterKick", duration=0.2, exit_time=1.0)]}
+
+
+def animations():
+    files = {f"Animations/Keeper_{style}.json": keeper_controller(style) for style in KEEPER_STYLES}
+    files["Animations/Defender.json"] = defender_controller()
+    files["Animations/Kicker.json"] = kicker_controller()
+    return files
 
 
 # --- the scene -------------------------------------------------------------------------------------
@@ -379,6 +837,13 @@ def gm_host():
                           "LegacyMarketingEnabled": False}})])
 
 
+def attribution_bridge():
+    """The attribution bridge. Its developer key is the development service's sample key; a build for
+    a real attribution service sets its own here. Without curvekick --attribution URL it stays off."""
+    return obj("attributionController", "VelGMAppsFlyerController", [comp("VelGMAppsFlyerController", {
+        "DevToken": "Hq3VtNz8LwPk2GsDx6RjaE"})])
+
+
 def scene(content_dir):
     income, speed = upgrade_tables()
     objects = [
@@ -394,7 +859,11 @@ def scene(content_dir):
                                                            "farClipPlane": 200.0,
                                                            "backgroundColor": [0.42, 0.7, 0.97, 1]})],
             position=[0, 3, -6], rotation=[12, 0, 0], tag="MainCamera"),
-        obj("vcam", "CM vcam", [comp("VirtualCamera", {"followOffset": [0, 3, -6], "lookAtOffset": [0, 0, 8]}, "vcamBody")]),
+        # The view follows the ball only as far as the goal region: wherever the ball goes after the
+        # shot, the camera stays over the pitch and never ends up in the stands.
+        obj("vcam", "CM vcam", [comp("VirtualCamera", {"followOffset": [0, 3, -6], "lookAtOffset": [0, 0, 8],
+                                                       "followLimitMin": [-4.5, 0, -12],
+                                                       "followLimitMax": [4.5, 3, GOAL_Z - 4]}, "vcamBody")]),
         obj("cameraRig", "CameraRig", [comp("CameraController", {"vC": "vcamBody"})]),
         obj("inputCatcher", "InputCatcher", [
             comp("PointerTarget", {"fullScreen": True, "order": 0}, "catcher"),
@@ -445,6 +914,7 @@ def scene(content_dir):
                                comp("CrossfadeBehaviour", {"CrossfadeIn": 0.35, "CrossfadeOut": 0.1})]),
         game_interface(content_dir),
         gm_host(),
+        attribution_bridge(),
     ]
     return {"objects": objects}
 
@@ -602,6 +1072,8 @@ def environment(name, pal):
     children = [
         sky(pal),
         pitch(pal),
+        markings(0.0, GOAL_Z, GOAL_WIDTH),
+        goal_frame(),
         boards(pal, 27.5, 20),
         stand(pal, "StandBehindGoal", [0, 0, 29], 9, 44, 0, 1),
         stand(pal, "StandLeft", [-19, 0, 18], 7, 40, -90, 2),
@@ -658,6 +1130,9 @@ def main():
         return
     for name, subs in LEVELS.items():
         write(root, f"Levels/Level_{name}.json", level(name, subs))
+    write(root, "Actors/Bullet.json", bullet_template())
+    for rel, controller in animations().items():
+        write(root, rel, controller)
     write(root, "Environments/Environment_Meadow.json", environment("Meadow", DAY))
     write(root, "Environments/Environment_Night.json", environment("Night", NIGHT))
 

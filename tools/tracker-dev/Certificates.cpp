@@ -176,6 +176,28 @@ CertificateSpec Certificates::LoopbackServerSpec() {
   return wanted;
 }
 
+std::optional<TlsCredential> Certificates::MakeFlawedServer(const TlsCredential& trusted,
+                                                            CertificateFlaw flaw) {
+  CertificateSpec wanted = LoopbackServerSpec();
+  switch (flaw) {
+    case CertificateFlaw::UnknownAuthority: {
+      const auto stranger = MakeAuthority("unrelated test CA");
+      if (!stranger) return std::nullopt;
+      return MakeServer(*stranger, wanted);
+    }
+    case CertificateFlaw::Expired:
+      wanted.validFromSeconds = -3 * 24 * 3600;
+      wanted.validForSeconds = 24 * 3600;
+      break;
+    case CertificateFlaw::WrongHostName:
+      wanted.commonName = "wrong.example";
+      wanted.dnsNames = {"wrong.example"};
+      wanted.ipAddresses = {"10.1.2.3"};
+      break;
+  }
+  return MakeServer(trusted, wanted);
+}
+
 bool Certificates::IsUsable(const TlsCredential& credential, long marginSeconds) {
   CertPtr certificate = ParseCertificate(credential.certificatePem);
   KeyPtr key = ParsePrivateKey(credential.privateKeyPem);

@@ -24,6 +24,13 @@ struct CertificateSpec {
   long validForSeconds = 2L * 365 * 24 * 3600;
 };
 
+// What is wrong with a server certificate made for tests of TLS refusals.
+enum class CertificateFlaw {
+  UnknownAuthority,  // signed by a CA the client does not trust
+  Expired,           // signed by the trusted CA, but no longer valid
+  WrongHostName,     // signed by the trusted CA, for names other than 127.0.0.1 and localhost
+};
+
 class Certificates {
  public:
   // A self-signed CA certificate (P-256 key).
@@ -34,6 +41,9 @@ class Certificates {
                                                  const CertificateSpec& wanted);
   // The names the local tracker answers to: 127.0.0.1 and localhost.
   static CertificateSpec LoopbackServerSpec();
+  // A server credential with the flaw, for a client that trusts only `trusted` (serve it with
+  // TrackerOptions::serverCredential).
+  static std::optional<TlsCredential> MakeFlawedServer(const TlsCredential& trusted, CertificateFlaw flaw);
 
   // True when the credential's certificate and key parse, belong together, and the certificate is
   // valid now and for at least `marginSeconds` more.

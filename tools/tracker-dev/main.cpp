@@ -1,5 +1,6 @@
 // tracker-dev: the local tracker server for development (see TrackerServer.h for what it serves).
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <charconv>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/log/Log.h"
 #include "tools/tracker-dev/TrackerServer.h"
@@ -36,11 +39,19 @@ void PrintHelp() {
       "  --game-settings JSON   the \"gameSettings\" text of the initialize answer\n"
       "  --settings JSON        the \"settings\" text (remote settings) of the initialize answer\n"
       "  --initialize-extras JSON  members added to every initialize answer\n"
+      "  --fault ENDPOINT=JSON  set a fault from the start (as POST /dev/faults/ENDPOINT would);\n"
+      "                         may be given more than once\n"
+      "  --certificate-flaw unknown-ca|expired|wrong-host\n"
+      "                         serve a certificate a client must refuse; the CA file printed is the\n"
+      "                         one to trust for meeting exactly that flaw\n"
       "  --help                 this text\n"
       "\n"
-      "While running: GET /dev/requests lists the requests received; POST /dev/faults/ENDPOINT\n"
-      "with {\"httpStatus\":500,\"body\":\"...\",\"serverReturnCode\":1,\"delaySeconds\":3,\n"
-      "\"dropConnection\":true,\"count\":1} injects a fault; DELETE /dev/faults clears them.\n",
+      "While running: the dashboard at / shows every request as it arrives and sets faults;\n"
+      "GET /dev/requests lists the requests received; POST /dev/faults/ENDPOINT with\n"
+      "{\"httpStatus\":500,\"body\":\"...\",\"contentType\":\"text/html\",\"serverReturnCode\":1,\n"
+      "\"delaySeconds\":3,\"dropConnection\":true,\"resetConnection\":true,\"cutBodyAfter\":10,\n"
+      "\"stallSeconds\":30,\"count\":1} injects a fault; DELETE /dev/faults clears them.\n"
+      "The attribution service answers under /attribution (conversion-data, events).\n",
       kDefaultPort);
 }
 
@@ -59,6 +70,7 @@ int main(int argc, char** argv) {
   options.port = kDefaultPort;
   options.dataDir = "tracker-data";
   options.logRequests = true;
+  std::vector<std::pair<std::string, trackerdev::EndpointFault>> faults;
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -81,16 +93,55 @@ int main(int argc, char** argv) {
       options.settings = argv[++i];
     } else if (argument == "--initialize-extras" && hasValue) {
       options.initializeExtras = argv[++i];
+    } else if (argument == "--fault" && hasValue) {
+      const std::string text = argv[++i];
+      const size_t equals = text.find('=');
+      std::string error = "expected ENDPOINT=JSON";
+      std::optional<trackerdev::EndpointFault> fault;
+      if (equals != std::string::npos &&
+          !trackerdev::TrackerServer::IsKnownEndpoint(text.substr(0, equals))) {
+        error = "no endpoint is named '" + text.substr(0, equals) + "'";
+      } else if (equals != std::string::npos) {
+        fault = trackerdev::FaultFromJson(text.substr(equals + 1), error);
+      }
+      if (!fault) {
+        std::fprintf(stderr, "tracker-dev: --fault %s: %s\n", text.c_str(), error.c_str());
+        return 2;
+      }
+      faults.emplace_back(text.substr(0, equals), *fault);
+    } else if (argument == "--certificate-flaw" && hasValue) {
+      const std::string_view flaw = argv[++i];
+      if (flaw == "unknown-ca") {
+        options.certificateFlaw = trackerdev::CertificateFlaw::UnknownAuthority;
+      } else if (flaw == "expired") {
+        options.certificateFlaw = trackerdev::CertificateFlaw::Expired;
+      } else if (flaw == "wrong-host") {
+        options.certificateFlaw = trackerdev::CertificateFlaw::WrongHostName;
+      } else {
+        std::fprintf(stderr, "tracker-dev: --certificate-flaw takes unknown-ca, expired or wrong-host\n");
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "tracker-dev: unknown or incomplete option '%s' (see --help)\n", argv[i]);
       return 2;
     }
   }
 
+  // Every connection holds a descriptor: allow as many as the system lets this process have, so a
+  // flood of idle sockets meets the connection guard rather than the descriptor limit.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
   trackerdev::TrackerServer server(options);
   if (!server.Start()) return 1;
+  for (const auto& [endpoint, fault] : faults) server.SetFault(endpoint, fault);
   std::printf("tracker-dev: serving %s\n", server.BaseUrl().c_str());
+  std::printf("tracker-dev: attribution service at %s\n", server.AttributionUrl().c_str());
   if (!server.CaFile().empty()) std::printf("tracker-dev: CA file %s\n", server.CaFile().c_str());
+  std::printf("tracker-dev: dashboard at %s\n", server.DashboardUrl().c_str());
   std::fflush(stdout);
 
   signal(SIGINT, RequestStop);

@@ -191,6 +191,14 @@ TEST_F(GmClientProcessTest, RunGameStartsATrackerPointsTheGameAtItAndStopsItAfte
   const std::string early = script.Err();
   ASSERT_TRUE(std::regex_search(early, match, std::regex("tracker-dev \\(pid (\\d+)\\)")));
   const pid_t trackerPid = std::stoi(match[1]);
+  EXPECT_TRUE(
+      std::regex_search(early, std::regex("\ntracker-dev: dashboard at https://127\\.0\\.0\\.1:\\d+/\n")))
+      << early;
+  // The same tracker's attribution service is the game's.
+  EXPECT_TRUE(std::regex_search(
+      early, std::regex("Attribution service at https://127\\.0\\.0\\.1:\\d+/attribution\n")))
+      << early;
+  EXPECT_EQ(early.find("Attribution is off"), std::string::npos);
 
   script.Signal(SIGTERM);  // passed on to the game, which quits; then the tracker goes
   const ChildResult run = script.Wait();

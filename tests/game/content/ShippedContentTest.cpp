@@ -14,6 +14,7 @@
 
 #include "game/flow/EnvironmentController.h"
 #include "game/flow/LevelController.h"
+#include "game/play/ActorRegistration.h"
 #include "game/play/BallBehavior.h"
 #include "game/play/ShootingController.h"
 #include "platform/core/GameObject.h"
@@ -56,12 +57,13 @@ class ShippedContentTest : public ::testing::Test {
 };
 
 // Colliders a shot may meet: the tagged play pieces, and the untagged ground and goal mouth, which
-// lie on the layer the end-of-shot checks ignore. Any other collider is scenery that would deflect
-// the ball or catch a drag.
+// lie on the layer the end-of-shot checks ignore; and the volumes only the actors feel (save areas,
+// breakable props), triggers on the layer no ray sees. Any other collider is scenery that would
+// deflect the ball or catch a drag.
 TEST_F(ShippedContentTest, OnlyThePiecesAShotPlaysAgainstHaveColliders) {
   ASSERT_TRUE(game.Boot());
-  const std::set<std::string> playTags = {"Ball", "PhysicalObject", "ScoreDeterminator", "BackgroundRayLimit",
-                                          "Collectable"};
+  const std::set<std::string> playTags = {
+      "Ball", "PhysicalObject", "ScoreDeterminator", "BackgroundRayLimit", "Collectable", "WalkerBorder"};
   std::vector<std::string> templates;
   for (const std::string& name : Controller().Levels()) {
     templates.push_back(std::string(LevelController::kLevelResourcePrefix) + name);
@@ -86,7 +88,9 @@ TEST_F(ShippedContentTest, OnlyThePiecesAShotPlaysAgainstHaveColliders) {
     for (const platform::Collider* collider : colliders) {
       const platform::GameObject& object = collider->GetGameObject();
       SCOPED_TRACE(object.Name());
-      EXPECT_TRUE(playTags.count(object.Tag()) > 0 || object.Layer() == platform::Layers::kIgnoreAtEnd);
+      const bool actorVolume = collider->isTrigger && object.Layer() == kIgnoreRaycastLayer;
+      EXPECT_TRUE(playTags.count(object.Tag()) > 0 || object.Layer() == platform::Layers::kIgnoreAtEnd ||
+                  actorVolume);
       if (object.CompareTag("BackgroundRayLimit")) {
         EXPECT_TRUE(collider->isTrigger) << "it ends a flight as a miss";
       }
@@ -186,10 +190,20 @@ TEST_F(ShippedContentTest, EveryLevelFitsTheDrawCallBudgetByDayAndByNight) {
     int level;
     const char* environment;
   };
-  const std::vector<Case> cases = {
-      {1, "Environment_Meadow"}, {2, "Environment_Meadow"}, {3, "Environment_Meadow"},
-      {4, "Environment_Meadow"}, {5, "Environment_Meadow"}, {6, "Environment_Meadow"},
-      {12, "Environment_Night"}, {14, "Environment_Night"}, {16, "Environment_Night"}};
+  // Every template once, in the stadium its place in the list shows it in, and a few again at night.
+  std::vector<Case> cases;
+  {
+    ASSERT_TRUE(game.Boot());
+    const int count = static_cast<int>(Controller().Levels().size());
+    for (int level = 1; level <= count; ++level) {
+      cases.push_back({level, level < EnvironmentController::kSecondEnvironmentFromLevel
+                                  ? "Environment_Meadow"
+                                  : "Environment_Night"});
+    }
+    // On the second pass the first four templates come back, by night.
+    for (int level = 2 * count - 3; level <= 2 * count; ++level)
+      cases.push_back({level, "Environment_Night"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     game.Kill();

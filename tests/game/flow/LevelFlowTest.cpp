@@ -291,12 +291,15 @@ TEST_F(LevelFlowTest, TestingStartLevelAndLevelChangesGoThroughTheTemplateChoice
     int level;
     std::string name;
   };
-  // Six names: after the first pass play resumes at the fifth name, then cycles.
-  for (const Case& c : std::vector<Case>{{0, 1, "FirstKick"},
-                                         {-4, 1, "FirstKick"},
-                                         {6, 6, "LongRange"},
-                                         {7, 7, "TwoTargets"},
-                                         {10, 10, "ThreeShots"}}) {
+  // After the first pass through the list play resumes at the fifth name, then cycles.
+  const std::vector<std::string>& names = Controller().Levels();
+  const int n = static_cast<int>(names.size());
+  ASSERT_GE(n, 5);
+  for (const Case& c : std::vector<Case>{{0, 1, names[0]},
+                                         {-4, 1, names[0]},
+                                         {n, n, names[n - 1]},
+                                         {n + 1, n + 1, names[4]},
+                                         {2 * n - 3, 2 * n - 3, names[0]}}) {
     SCOPED_TRACE(c.requested);
     Controller().ChangeLevelTo(c.requested);
     ASSERT_TRUE(game.WaitForClearScreen());

@@ -377,6 +377,17 @@ TEST_F(Lifecycle, RefReadsEmptyAfterDestroyAndCompares) {
   EXPECT_FALSE(ref);
 }
 
+// A component with an IsAlive of its own (a particle system says whether it still shows anything).
+struct Busy : Component {
+  bool IsAlive() const { return false; }
+};
+
+TEST_F(Lifecycle, ARefTakesAComponentWhoseOwnIsAliveMeansSomethingElse) {
+  auto& busy = GameObject::Create("a").AddComponent<Busy>();
+  Ref<Busy> ref = &busy;
+  EXPECT_EQ(ref.Get(), &busy);
+}
+
 }  // namespace
 
 namespace {

@@ -45,6 +45,7 @@ class HttpClientTest : public ::testing::Test {
   void TearDown() override {
     HttpClient::AbortAll();
     HttpClient::SetDefaultCaFile("");
+    HttpClient::SetExtraCaFile("");
   }
 
   void StartServer(TrackerOptions options) {
@@ -274,6 +275,22 @@ TEST_F(HttpsVerificationTest, DefaultCaFileAppliesWhenARequestNamesNone) {
   auto missing = PostAndWait("payment", HttpForm(), options);
   EXPECT_EQ(missing->Status(), 0);
   EXPECT_FALSE(missing->Error().empty());
+}
+
+// The game's --tracker-ca: a development tracker's CA trusted besides the system's (which a request
+// naming its own CA file, or a default CA file, leaves out).
+TEST_F(HttpsVerificationTest, ExtraCaFileIsTrustedBesidesTheSystemsOnes) {
+  HttpClient::SetExtraCaFile(_caFile.string());
+  ServeCertificate(*_authority, Certificates::LoopbackServerSpec());
+  HttpRequestOptions options = Options();
+  options.caFile.clear();
+  auto trusted = PostAndWait("payment", HttpForm(), options);
+  EXPECT_EQ(trusted->Status(), 200) << trusted->Error();
+
+  ServeCertificate(*_stranger, Certificates::LoopbackServerSpec());
+  auto stranger = PostAndWait("payment", HttpForm(), options);
+  EXPECT_EQ(stranger->Status(), 0);
+  EXPECT_NE(stranger->Error().find("issuer"), std::string::npos) << stranger->Error();
 }
 
 // A pump never waits for the network: the frames go on while the answer is pending. (How long a

@@ -41,6 +41,8 @@ namespace ZintarGM {
 namespace RemoteSettings {
 class VelGmRemoteSettings;
 }
+class VelGmReporting;
+class VelGmPlayerProgress;
 
 class VelGm {
  public:
@@ -84,6 +86,10 @@ class VelGm {
   static VelGmGameSettings& GameSettings();
   // The whole initialize answer (empty before success).
   static const Parameters& InitializeParameters();
+  // The reporting service and the player progress the constructor made; null before it, or when the
+  // reporting module did not register them (defined in the reporting module, velgm_reporting).
+  static VelGmReporting* Reporting();
+  static VelGmPlayerProgress* PlayerProgress();
   // The remote-settings provider, created on first use.
   static ::ZintarGM::RemoteSettings::VelGmRemoteSettings& RemoteSettings();
 

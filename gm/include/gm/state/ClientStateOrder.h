@@ -17,7 +17,10 @@ inline constexpr int kFacadeStateOrder = kClientServicesStateOrderBase;
 // The services the facade's constructor made (VelGmServices); each service's own class-wide state
 // numbers from kClientServicesStateOrderBase + 10 up, in the same order.
 inline constexpr int kServiceSlotsStateOrder = kClientServicesStateOrderBase + 5;
+inline constexpr int kReportingStateOrder = kClientServicesStateOrderBase + 10;
 inline constexpr int kTrackingAuthorizationStateOrder = kClientServicesStateOrderBase + 60;
+// The attribution bridge's class-wide authorization-prompt facts.
+inline constexpr int kAttributionBridgeStateOrder = kClientServicesStateOrderBase + 70;
 inline constexpr int kHostStateOrder = kClientServicesStateOrderBase + 90;
 
 }  // namespace ZintarGM

@@ -75,7 +75,9 @@ class Ref {
   void Assign(T* target) {
     static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs T derived from platform::Object");
     _target = target;
-    if (target && target->IsAlive()) {
+    // Through the base: a type may have an IsAlive of its own meaning something else (a particle
+    // system that still shows particles).
+    if (target && static_cast<const Object*>(target)->IsAlive()) {
       _token = static_cast<const Object*>(target)->AliveToken();
     } else {
       _target = nullptr;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/net/HttpForm.h"
 #include "platform/net/HttpRequest.h"
@@ -26,6 +27,11 @@ class HttpClient {
   // "Expect: 100-continue" handshake. The request runs to its end even if the caller drops it.
   static std::shared_ptr<HttpRequest> PostForm(std::string url, const HttpForm& form,
                                                HttpRequestOptions options = {});
+  // Starts a POST of `json` (sent as given) as application/json, without "Expect: 100-continue".
+  static std::shared_ptr<HttpRequest> PostJson(std::string url, std::string json,
+                                               HttpRequestOptions options = {});
+  // Starts a GET; `chunked` does not apply.
+  static std::shared_ptr<HttpRequest> Get(std::string url, HttpRequestOptions options = {});
 
   // Delivers the results of the exchanges that ended since the last call; never waits.
   static void Pump();
@@ -33,15 +39,26 @@ class HttpClient {
   // Requests started and not yet delivered or aborted.
   static size_t InFlightCount();
 
-  // The CA file used when a request names none; empty means the system's bundle.
+  // The CA file used when a request names none, trusted instead of the system's CAs; empty means the
+  // system's bundle.
   static void SetDefaultCaFile(std::string path);
   static std::string DefaultCaFile();
+  // CAs trusted besides the system's, for requests that name no CA file while no default CA file is
+  // set (a development tracker with a CA of its own beside public servers). Empty: none.
+  static void SetExtraCaFile(std::string path);
+  static std::string ExtraCaFile();
+  // Where the system's CA certificates are (hashed file names, as OpenSSL reads them).
+  static constexpr const char* kSystemCaDirectory = "/etc/ssl/certs";
 
   // Aborts every running exchange (engine reset, tests).
   static void AbortAll();
 
  private:
   friend class HttpRequest;
+  // An empty content type makes a GET without a body.
+  static std::shared_ptr<HttpRequest> StartExchange(std::string url, std::string body,
+                                                    const HttpRequestOptions& options,
+                                                    std::string_view contentType);
   static void Abort(HttpRequest& request);
 };
 

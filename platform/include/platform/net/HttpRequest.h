@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/routine/AsyncOperation.h"
 
@@ -15,6 +17,9 @@ struct HttpRequestOptions {
   bool chunked = true;        // false sends the body with a Content-Length
   std::string caFile;         // PEM file of the trusted CAs; empty: HttpClient's default CA file,
                               // and without one the system's CA bundle
+  // Extra request headers, sent as given. A name that is not an HTTP token or a value holding a line
+  // break or NUL fails the request at once (status 0, an error naming the header) and sends nothing.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 class HttpRequest final : public AsyncOperation {

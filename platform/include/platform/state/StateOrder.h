@@ -12,12 +12,14 @@ inline constexpr int kSceneStateOrder = 50;
 inline constexpr int kPointerInputStateOrder = 60;
 inline constexpr int kPhysicsStateOrder = 70;
 inline constexpr int kTweenStateOrder = 80;
+inline constexpr int kAnimationStateOrder = 85;
 inline constexpr int kScreenStateOrder = 90;
 inline constexpr int kRenderStateOrder = 100;
 inline constexpr int kUiStateOrder = 110;
 inline constexpr int kHttpStateOrder = 120;
-inline constexpr int kAudioStateOrder = 130;
-inline constexpr int kDebugPanelStateOrder = 140;
+inline constexpr int kAttributionStateOrder = 130;
+inline constexpr int kAudioStateOrder = 140;
+inline constexpr int kDebugPanelStateOrder = 150;
 
 // Libraries built on the engine (the game-management client) number from here, applications (the
 // game) from kApplicationStateOrderBase.

@@ -15,6 +15,9 @@ class Time {
   static float DeltaTime();
   // Real duration of this frame, whatever the time scale; not capped.
   static float UnscaledDeltaTime();
+  // The same in double precision, for what divides by it (a frame rate of 1 / a 30 Hz frame is 30,
+  // not the 29.999998 that the single-precision duration gives).
+  static double UnscaledDeltaSeconds();
 
   static float FixedDeltaTime();  // physics step length, default 0.02
   static void SetFixedDeltaTime(float seconds);
