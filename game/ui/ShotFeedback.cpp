@@ -4,7 +4,9 @@
 
 #include "game/flow/LevelController.h"
 #include "game/play/BallBehavior.h"
+#include "game/play/GoalKeeperBehavior.h"
 #include "game/play/VirtualCamera.h"
+#include "platform/anim/Animator.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -63,6 +65,30 @@ void ShotFeedback::Awake() {
   KeepSubscription(
       BallBehavior::ShootingFinished.SubscribeScoped([this](bool goal) { OnShotFinished(goal); }));
   KeepSubscription(LevelController::SubLevelLoaded.SubscribeScoped([this] { EndSubLevelWords(); }));
+  KeepSubscription(GoalKeeperBehavior::BallSaved.SubscribeScoped([this] { OnKeeperSaved(); }));
+}
+
+void ShotFeedback::OnKeeperSaved() {
+  ShowKeeperSave();
+  platform::ForEachLiveObject([this](platform::GameObject& object) {
+    if (!object.ActiveInHierarchy()) return;
+    for (GoalKeeperBehavior* keeper : object.GetComponents<GoalKeeperBehavior>()) {
+      if (keeper->HasSaved()) _celebrant = platform::Ref<GoalKeeperBehavior>(keeper);
+    }
+  });
+}
+
+// The keeper celebrates once his dive has brought him back on his feet.
+void ShotFeedback::CelebrateWhenStanding() {
+  GoalKeeperBehavior* keeper = _celebrant.Get();
+  platform::Animator* anim = keeper ? keeper->anim.Get() : nullptr;
+  if (!anim) {
+    _celebrant.Reset();
+    return;
+  }
+  if (anim->IsInTransition() || anim->CurrentStateName() != kKeeperStandingState) return;
+  anim->Play(kKeeperCelebrationState);
+  _celebrant.Reset();
 }
 
 void ShotFeedback::Start() {
@@ -115,6 +141,7 @@ void ShotFeedback::EndSubLevelWords() {
     label->GetGameObject().SetActive(false);
   }
   _savedThisShot = false;
+  _celebrant.Reset();
 }
 
 void ShotFeedback::PopWord(const char* word, Color color) {
@@ -189,6 +216,7 @@ void ShotFeedback::StopShake() {
 }
 
 void ShotFeedback::Update() {
+  if (_celebrant) CelebrateWhenStanding();
   if (!_shaking) return;
   if (!_shake.IsActive() || !_shakenCamera) {
     StopShake();

@@ -2,7 +2,8 @@
 //
 // - A goal (the ball enters a scoring target): the net bulges back, confetti bursts from the goal
 //   mouth, the camera gives a short shake and the crowd cheers.
-// - A keeper's save: "SAVED!" pops up at once.
+// - A keeper's save (GoalKeeperBehavior::BallSaved): "SAVED!" pops up at once, and the keeper
+//   celebrates as soon as his dive has brought him back on his feet.
 // - Any other miss (judged a miss, not saved): "MISS!" pops up and the referee whistles.
 // - When a sub-level ends (the next one is shown, or a main level starts) the praise word and the
 //   feedback word end with it, so neither is carried into the next shot.
@@ -22,6 +23,7 @@
 namespace platform {
 class ParticleSystem;
 }
+class GoalKeeperBehavior;
 class VirtualCamera;
 
 class ShotFeedback : public platform::Component {
@@ -32,6 +34,8 @@ class ShotFeedback : public platform::Component {
   static constexpr const char* kCheerSound = "cheer";
   static constexpr const char* kWhistleSound = "whistle";
   static constexpr const char* kNetObjectName = "Net";
+  static constexpr const char* kKeeperStandingState = "Idle";
+  static constexpr const char* kKeeperCelebrationState = "Celebrate";
 
   static constexpr float kWordGrowSeconds = 0.3f;
   static constexpr float kWordStaySeconds = 0.9f;
@@ -48,8 +52,11 @@ class ShotFeedback : public platform::Component {
   platform::Ref<platform::ui::Text> feedbackWord;
   platform::Ref<platform::ui::Text> complimentWord;
 
-  // A keeper stopped the ball of the shot in flight.
+  // A keeper stopped the ball of the shot in flight: the word (the keeper's own celebration follows
+  // from OnKeeperSaved).
   void ShowKeeperSave();
+  // The keeper waiting to celebrate, if any.
+  GoalKeeperBehavior* Celebrant() const { return _celebrant.Get(); }
 
   bool IsShaking() const { return _shaking; }
   // The confetti's systems, one per colour (held through their object: a Ref to a particle system
@@ -64,6 +71,8 @@ class ShotFeedback : public platform::Component {
 
  private:
   void OnGoal();
+  void OnKeeperSaved();
+  void CelebrateWhenStanding();
   void OnShotFinished(bool goal);
   void EndSubLevelWords();
   void PopWord(const char* word, platform::Color color);
@@ -79,4 +88,5 @@ class ShotFeedback : public platform::Component {
   platform::Ref<VirtualCamera> _shakenCamera;
   platform::Vec3 _restingOffset{0.0f};
   bool _savedThisShot = false;
+  platform::Ref<GoalKeeperBehavior> _celebrant;
 };

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/LevelController.h"
+#include "game/play/GoalKeeperBehavior.h"
 #include "game/play/VirtualCamera.h"
 #include "game/ui/InGamePanel.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Transform.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/scene3d/ParticleSystem.h"
 #include "tests/game/ui/FeelHarness.h"
 
@@ -83,15 +86,33 @@ TEST_F(ShotFeedbackTest, AMissSaysMissAndTheRefereeWhistlesOnceItIsJudged) {
   EXPECT_EQ(game.Played(ShotFeedback::kCheerSound), 0u);
 }
 
-TEST_F(ShotFeedbackTest, ASavedShotSaysSavedAndNotMiss) {
+// Level 8's first keeper stands in the middle and leaps to a shot at the middle of the goal.
+TEST_F(ShotFeedbackTest, AKeepersSaveSaysSavedNotMissAndHeCelebratesOnceBackOnHisFeet) {
+  platform::Preferences::SetInt("playerLevel", 8);
   game.BootAndSettle();
-  game.ShootWide();
-  Feedback().ShowKeeperSave();
-  game.Step();
-  EXPECT_EQ(Word().GetText(), ShotFeedback::kSavedWord);
+  bool saved = false;
+  auto watchSave = GoalKeeperBehavior::BallSaved.SubscribeScoped([&] { saved = true; });
   std::vector<bool> finished;
   auto watch = BallBehavior::ShootingFinished.SubscribeScoped([&](bool goal) { finished.push_back(goal); });
-  ASSERT_TRUE(game.RunUntil([&] { return !finished.empty(); }, 8.0));
+  game.ShootIntoTheGoal();
+  ASSERT_TRUE(game.RunUntil([&] { return saved; }, 4.0)) << "the keeper did not touch the shot";
+  game.Step();
+  EXPECT_TRUE(Word().GetGameObject().ActiveSelf());
+  EXPECT_EQ(Word().GetText(), ShotFeedback::kSavedWord);
+  GoalKeeperBehavior* keeper = Feedback().Celebrant();
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_TRUE(keeper->anim);
+  EXPECT_NE(keeper->anim->CurrentStateName(), ShotFeedback::kKeeperCelebrationState) << "not mid-dive";
+
+  bool celebrated = false;
+  ASSERT_TRUE(game.RunUntil(
+      [&] {
+        celebrated = celebrated || keeper->anim->CurrentStateName() == ShotFeedback::kKeeperCelebrationState;
+        return !finished.empty();
+      },
+      4.0));
+  EXPECT_EQ(finished, (std::vector<bool>{false}));
+  EXPECT_TRUE(celebrated) << "back on his feet before the shot is judged, the keeper celebrates";
   EXPECT_EQ(Word().GetText(), ShotFeedback::kSavedWord) << "the save is not called a miss";
   EXPECT_EQ(game.Played(ShotFeedback::kWhistleSound), 0u);
 }
