@@ -117,6 +117,7 @@ void PainterGuide::OnDragBegin(Vec3 pointerPos) {
     trail->endColor = trail->startColor;
     trail->emitting = true;
   }
+  _shooter = platform::Ref<ShootingController>(shooter);
   _state = State::Drawing;
   _startFrame = platform::Time::FrameCount();
   _drawnFrom = platform::Time::ScaledTime();
@@ -176,9 +177,14 @@ void PainterGuide::FadeStep() {
 }
 
 bool PainterGuide::LandingPoint(Vec3 pointerPos, Vec3& landing) {
-  ShootingController* shooter = platform::FindFirst<ShootingController>();
+  const ShootingController* shooter = platform::FindFirst<ShootingController>();
+  return shooter && LandingPoint(*shooter, pointerPos, landing);
+}
+
+bool PainterGuide::LandingPoint(const ShootingController& shooterRef, Vec3 pointerPos, Vec3& landing) {
+  const ShootingController* shooter = &shooterRef;
   const platform::Camera* camera = platform::Camera::Main();
-  if (!shooter || !camera) return false;
+  if (!camera) return false;
   const platform::Ray ray = camera->ScreenPointToRay(pointerPos);
   platform::RaycastHit hit;
   if (!platform::Physics::Raycast(ray.origin, ray.direction, hit, ShootingController::kRayLength,
@@ -204,7 +210,7 @@ bool PainterGuide::LandingPoint(Vec3 pointerPos, Vec3& landing) {
 void PainterGuide::MoveLandingMark(Vec3 pointerPos) {
   Vec3 landing(0.0f);
   const platform::Camera* camera = platform::Camera::Main();
-  if (!landingMark || !camera || !LandingPoint(pointerPos, landing)) return;
+  if (!landingMark || !camera || !_shooter || !LandingPoint(*_shooter, pointerPos, landing)) return;
   const Vec3 screen = camera->WorldToScreenPoint(landing);
   landingMark->SetScreenPivot({screen.x, screen.y});
   ShowLandingMark(true);

@@ -52,9 +52,11 @@ class PainterGuide : public platform::Component {
   State CurrentState() const { return _state; }
   platform::TrailRenderer* Ribbon() const { return _ribbon.Get(); }
   platform::TrailRenderer* Rim() const { return _rim.Get(); }
-  // Where the path would end for a release at `pointerPos` (screen pixels), on the shown sub-level;
-  // false when the ray hits nothing.
+  // Where the path would end for a release at `pointerPos` (screen pixels), on the shown sub-level (or
+  // the given shooting controller's); false when the ray hits nothing.
   static bool LandingPoint(platform::Vec3 pointerPos, platform::Vec3& landing);
+  static bool LandingPoint(const ShootingController& shooter, platform::Vec3 pointerPos,
+                           platform::Vec3& landing);
 
  protected:
   void Awake() override;
@@ -77,6 +79,7 @@ class PainterGuide : public platform::Component {
   platform::Ref<platform::TrailRenderer> _rim;
   platform::Ref<platform::TrailRenderer> _ribbon;
   platform::Vec2 _pointer{0.0f};
+  platform::Ref<ShootingController> _shooter;  // of the drag under way (looked up once per drag)
   State _state = State::Idle;
   long _startFrame = 0;
   double _drawnFrom = 0.0;  // scaled time of the ribbon's first point

@@ -7,6 +7,10 @@ std::string UpgradeCard::LevelLabel(int level) {
   return "LV " + std::to_string(level);
 }
 
+void UpgradeCard::LateUpdate() {
+  if (cardImage && cardImage->GetGameObject().ActiveInHierarchy()) Refresh();
+}
+
 void UpgradeCard::Refresh() {
   const UpgradeController* upgrades = UpgradeController::instance();
   if (!upgrades) return;

@@ -1,11 +1,13 @@
 // The face of one upgrade card: the level the player has reached, and a grey card while the next
 // level costs more coins than the player has. The card's button and price stay the upgrade panel's:
-// a grey card still takes the tap, so a refused purchase still shakes the coin counter.
+// a grey card still takes the tap, so a refused purchase still shakes the coin counter. It need not
+// sit on the card (it looks after the card's image and labels while the card shows).
 #pragma once
 
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -31,7 +33,7 @@ class UpgradeCard : public platform::Component {
   bool ShowsAffordable() const { return _affordable; }
 
  protected:
-  void LateUpdate() override { Refresh(); }
+  void LateUpdate() override;
 
  private:
   int _shownLevel = -1;

@@ -816,6 +816,19 @@ def upgrade_tables():
     return income, speed
 
 
+def game_feel():
+    """The interface's feedback and sounds, and the upgrade cards' faces: components with no picture of
+    their own, on an object outside the canvas (the interface walks every object of its canvas each
+    frame). Their fields name elements of content/ui/GameInterface.json."""
+    return obj("gameFeel", "GameFeel", [
+        comp("ShotFeedback", {"feedbackWord": "feedbackWordText", "complimentWord": "complimentWordText"}),
+        comp("GameSounds"),
+        comp("UpgradeCard", {"skill": "income", "levelText": "incomeLevelText", "cardImage": "incomeCardImage",
+                             "priceText": "incomePriceText"}),
+        comp("UpgradeCard", {"skill": "ballSpeed", "levelText": "speedLevelText", "cardImage": "speedCardImage",
+                             "priceText": "speedPriceText"})])
+
+
 def game_interface(content_dir):
     path = os.path.join(content_dir, "ui", "GameInterface.json")
     with open(path) as f:
@@ -913,6 +926,7 @@ def scene(content_dir):
                                comp("Image", {"color": [0.05, 0.05, 0.08, 1], "raycastTarget": False}),
                                comp("CrossfadeBehaviour", {"CrossfadeIn": 0.35, "CrossfadeOut": 0.1})]),
         game_interface(content_dir),
+        game_feel(),
         gm_host(),
         attribution_bridge(),
     ]

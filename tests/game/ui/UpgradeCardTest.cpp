@@ -11,7 +11,7 @@ namespace {
 using ck::test::InterfaceHarness;
 
 UpgradeCard& Card(const std::string& skill) {
-  for (UpgradeCard* card : InterfaceHarness::Object("UpgradePanel").GetComponentsInChildren<UpgradeCard>()) {
+  for (UpgradeCard* card : InterfaceHarness::Object("GameFeel").GetComponents<UpgradeCard>()) {
     if (card->skill == skill) return *card;
   }
   ADD_FAILURE() << "no card for " << skill;
