@@ -2,8 +2,10 @@
 JOBS ?= $(shell nproc)
 PRESET_RUN ?= release
 ARGS ?=
+FUZZ_SECONDS ?= 15
+FUZZ_JOBS ?= 1
 
-.PHONY: run test deps build-run build-test package-check bench format clean
+.PHONY: run test deps build-run build-test package-check bench fuzz format clean
 
 deps:
 	@bash scripts/install-deps
@@ -33,6 +35,12 @@ bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	bash scripts/run-benchmarks build/release
+
+# libFuzzer targets (clang): FUZZ_SECONDS per target, FUZZ_JOBS fuzzing processes each.
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	bash scripts/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -4,9 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <iterator>
 #include <sstream>
 #include <system_error>
+
+#include "platform/core/FileContents.h"
 
 namespace curvekick {
 namespace {
@@ -177,11 +178,11 @@ long Replay::FrameCount() const {
 }
 
 std::variant<Replay, ReplayError> ReplayFile::Read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return ReplayError{"replay file " + path.string() + ": cannot be opened for reading"};
-  const std::string text((std::istreambuf_iterator<char>(file)), {});
-  if (file.bad()) return ReplayError{"replay file " + path.string() + ": cannot be read"};
-  return Parse(text, path.string());
+  std::string reason;
+  const auto text = platform::ReadFileContents(path, reason);
+  if (!text)
+    return ReplayError{"replay file " + path.string() + ": cannot be opened for reading (" + reason + ")"};
+  return Parse(*text, path.string());
 }
 
 std::variant<Replay, ReplayError> ReplayFile::Parse(std::string_view text, std::string_view fileName) {

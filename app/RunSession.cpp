@@ -187,6 +187,13 @@ int RunSession::FinishRun() {
   std::string error;
   if (!_recorder.Finish(_framesRun, error)) exitCode = Fail(error);
   if (platform::Audio::IsCapturing() && !platform::Audio::Close(error)) exitCode = Fail(error);
+  // A bot, CI or a replay runs unattended: content that failed to load must fail the run, or nobody
+  // notices a level played on an empty pitch.
+  const int contentErrors = platform::SceneManager::ContentErrorCount();
+  if ((_options.headless || _options.frames || _replayClock) && contentErrors > 0) {
+    exitCode = Fail("the run met " + std::to_string(contentErrors) + " content error" +
+                    (contentErrors == 1 ? "" : "s") + " (see the log)");
+  }
   if (!_options.screenshot.empty() && !_screenshotWritten) {
     exitCode = Fail(_screenshotDone ? "the screenshot could not be written to " + _options.screenshot.string()
                                     : "no screenshot was written: the run ended before its last frame");

@@ -8,6 +8,7 @@
 #include "game/flow/LoadingScreen.h"
 #include "game/flow/PlayerData.h"
 #include "game/flow/PlayerStat.h"
+#include "game/flow/SaturatingInt.h"
 #include "game/flow/ScreenFader.h"
 #include "game/flow/ShotEvents.h"
 #include "platform/core/GameObject.h"
@@ -64,7 +65,8 @@ void LevelController::LoadMainLevel(int levelNo) {
 void LevelController::Initialize(std::function<void()> callback) {
   std::string path = GetLevelToLoad(PlayerData::Instance().PlayerLevel);
   if (path.empty()) {
-    platform::Log::Error("The level list of " + GetGameObject().Name() + " is empty: no level to load");
+    platform::SceneManager::ReportContentError("The level list of " + GetGameObject().Name() +
+                                               " is empty: no level to load");
     return;
   }
   if (LevelBehaviour* previous = CurrentLevel.Get()) {
@@ -80,12 +82,13 @@ void LevelController::Initialize(std::function<void()> callback) {
   }
   auto* behaviour = level->GetComponent<LevelBehaviour>();
   if (!behaviour) {
-    platform::Log::Error("The level template " + path + " has no LevelBehaviour at its root");
+    platform::SceneManager::ReportContentError("The level template " + path +
+                                               " has no LevelBehaviour at its root");
     platform::Destroy(*level);
     return;
   }
   if (behaviour->subLevels.empty()) {
-    platform::Log::Error("The level template " + path + " has no sub-levels");
+    platform::SceneManager::ReportContentError("The level template " + path + " has no sub-levels");
     platform::Destroy(*level);
     return;
   }
@@ -139,7 +142,7 @@ void LevelController::HandleNextLevel(bool isSuccess) {
   }
   platform::Log::Info("call panel to incrase mainlevel");
   PlayerStat& stat = PlayerStat::Instance();
-  stat.playerLevel += 1;
+  stat.playerLevel = saturating::Add(stat.playerLevel, 1);
   stat.SavePlayerLevel(stat.playerLevel);
   MainLevelCompleted.Invoke(true);
 }

@@ -4,6 +4,7 @@
 #include "game/flow/LevelController.h"
 #include "game/flow/PlayerData.h"
 #include "game/flow/PlayerStat.h"
+#include "game/flow/SaturatingInt.h"
 #include "game/flow/ShotEvents.h"
 #include "game/flow/UpgradeController.h"
 #include "platform/core/GameObject.h"
@@ -79,7 +80,7 @@ void LevelManager::SetCollectableCoef() {
 
 void LevelManager::IncreaseEarnedCoin() {
   PlayerData::Instance().ChangeCurrencyAmount(collectableCoef);
-  earnedCoin += collectableCoef;
+  earnedCoin = saturating::Add(earnedCoin, collectableCoef);
 }
 
 void LevelManager::HandleEndLevelCoin(bool isSuccess) {
@@ -87,7 +88,7 @@ void LevelManager::HandleEndLevelCoin(bool isSuccess) {
   _earnedCoinSettled = true;
   if (isSuccess) return;
   // earnedCoin keeps its value: the failure panel shows it.
-  PlayerData::Instance().ChangeCurrencyAmount(-earnedCoin);
+  PlayerData::Instance().ChangeCurrencyAmount(saturating::Negate(earnedCoin));
 }
 
 void LevelManager::OnLevelStarted() {
@@ -109,7 +110,7 @@ void LevelManager::OnApplicationQuit() {
 
 void LevelManager::TakeBackCoinsAndSave() {
   // Only the coins of an unfinished level are still provisional.
-  if (!_earnedCoinSettled) PlayerData::Instance().ChangeCurrencyAmount(-earnedCoin);
+  if (!_earnedCoinSettled) PlayerData::Instance().ChangeCurrencyAmount(saturating::Negate(earnedCoin));
   earnedCoin = 0;
   PlayerData::Instance().SaveStats();
 }

@@ -4,6 +4,7 @@
 
 #include "game/common/GameStateOrder.h"
 #include "game/flow/PlayerStat.h"
+#include "game/flow/SaturatingInt.h"
 #include "platform/state/ProcessState.h"
 
 PlayerData& PlayerData::Instance() {
@@ -39,8 +40,12 @@ void PlayerData::SaveStats() {
 }
 
 void PlayerData::ChangeCurrencyAmount(std::int32_t changeAmount) {
-  CurrencyAmount += changeAmount;
+  CurrencyAmount = saturating::Add(CurrencyAmount, changeAmount);
   CoinChanged.Invoke();
+}
+
+std::int32_t PlayerData::NextMainLevel() const {
+  return saturating::Add(PlayerLevel, 1);
 }
 
 void PlayerData::SetCoin(std::int32_t amount) {

@@ -28,7 +28,10 @@ class PlayerData {
   // Writes the live record to the preference store.
   void SaveStats();
 
+  // Adds `changeAmount` (may be negative), stopping at the ends of the 32-bit range.
   void ChangeCurrencyAmount(std::int32_t changeAmount);
+  // The main level after the current one; the last level of the 32-bit range stays the last.
+  std::int32_t NextMainLevel() const;
   void SetCoin(std::int32_t amount);
   void ChangeSubLevelTo(std::int32_t newSubLevelNo) { PlayerSubLevel = newSubLevelNo; }
   void ChangeMainLevelTo(std::int32_t newMainLevelNo) { PlayerLevel = newMainLevelNo; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "game/common/GameStateOrder.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::array<std::int32_t, 3> kMilestoneLevels = {2, 3, 5};
 constexpr std::int32_t kLastMilestoneLevel = 5;
+constexpr std::int32_t kFirstLevel = 1;
 
 void WriteInt(const char* key, std::int32_t value) {
   if (!platform::Preferences::SetInt(key, value)) {
@@ -36,16 +38,21 @@ void PlayerStat::ResetInstance() {
 }
 
 void PlayerStat::InitiliazeStats() {
-  playerLevel = LoadOrWriteDefault(kPlayerLevelKey, 1);
-  playerSubLevel = LoadOrWriteDefault(kPlayerSubLevelKey, 1);
-  currencyAmount = LoadOrWriteDefault(kCurrencyAmountKey, 0);
-  incomeLevel = LoadOrWriteDefault(kIncomeLevelKey, 1);
-  ballSpeedLevel = LoadOrWriteDefault(kBallSpeedLevelKey, 1);
+  playerLevel = LoadOrWriteDefault(kPlayerLevelKey, 1, kFirstLevel);
+  playerSubLevel = LoadOrWriteDefault(kPlayerSubLevelKey, 1, kFirstLevel);
+  currencyAmount = LoadOrWriteDefault(kCurrencyAmountKey, 0, std::numeric_limits<std::int32_t>::min());
+  incomeLevel = LoadOrWriteDefault(kIncomeLevelKey, 1, kFirstLevel);
+  ballSpeedLevel = LoadOrWriteDefault(kBallSpeedLevelKey, 1, kFirstLevel);
 }
 
-std::int32_t PlayerStat::LoadOrWriteDefault(const char* key, std::int32_t defaultValue) {
+std::int32_t PlayerStat::LoadOrWriteDefault(const char* key, std::int32_t defaultValue, std::int32_t lowest) {
   if (!platform::Preferences::HasKey(key)) WriteInt(key, defaultValue);
-  return platform::Preferences::GetInt(key, defaultValue);
+  const std::int32_t stored = platform::Preferences::GetInt(key, defaultValue);
+  if (stored >= lowest) return stored;
+  // Levels count from 1; a lower stored value (a damaged or hand-edited store) plays as the first.
+  platform::Log::Warning(std::string("The stored \"") + key + "\" is " + std::to_string(stored) + ", below " +
+                         std::to_string(lowest) + "; it is read as " + std::to_string(lowest));
+  return lowest;
 }
 
 void PlayerStat::SavePlayerLevel(std::int32_t toSet) {

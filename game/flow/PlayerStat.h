@@ -34,6 +34,7 @@ class PlayerStat {
   void SaveBallSpeedLevel(std::int32_t toSet);
 
  private:
-  static std::int32_t LoadOrWriteDefault(const char* key, std::int32_t defaultValue);
+  // The stored value of `key` (the default written first when absent), held at `lowest` or above.
+  static std::int32_t LoadOrWriteDefault(const char* key, std::int32_t defaultValue, std::int32_t lowest);
   static void SendLevelReached(std::int32_t level);
 };

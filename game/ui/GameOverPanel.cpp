@@ -175,7 +175,7 @@ void GameOverPanel::IncreaseMainLevel() {
   LevelController* controller = LevelController::instance();
   if (!controller) return;
   controller->Dispose();
-  controller->LoadMainLevel(PlayerData::Instance().PlayerLevel + 1);
+  controller->LoadMainLevel(PlayerData::Instance().NextMainLevel());
 }
 
 void GameOverPanel::RestartLevel() {

@@ -212,7 +212,6 @@ void VelGmPlayerProgress::StopProgress(const std::string& stepName, int status) 
     Log.Error(NotFound(stepName), "StopProgress");
     return;
   }
-  Log.Debug("Progress Stopped.Name:" + stepName + " Status:" + std::to_string(status));
   PlayerProgress progress = std::move(*found);
   progress.status = status == 1 ? 1 : 0;
   progress.stepCount = 1;
@@ -221,6 +220,8 @@ void VelGmPlayerProgress::StopProgress(const std::string& stepName, int status) 
   // The stored running steps must not keep this one: a restart would count its seconds again.
   if (_isPersistent) WriteNonFinalizedProgress();
   SendProgress(progress);
+  // Logged once the step is stored, so no stop in the log is missing from the store after a crash.
+  Log.Debug("Progress Stopped.Name:" + stepName + " Status:" + std::to_string(status));
   if ((status == 1 || status == 2) && stepName.find('L') != std::string::npos)
     SetStoredProgressLevel(StoredProgressLevel() + 1);
 }

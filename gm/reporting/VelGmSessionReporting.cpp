@@ -1,6 +1,7 @@
 #include "VelGmSessionReporting.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -344,8 +345,8 @@ void VelGmSessionReporting::ReportSessionForNewMarketing(bool updateDuration) {
   }
   StopIntervalRoutine();
 
-  std::string outboxText = SentSessionData();
-  SentSessionDataContainer outbox = ReadOutbox(outboxText);
+  std::string outboxText;
+  SentSessionDataContainer& outbox = ReadStoredOutbox(outboxText);
   const std::string impressionText = RawImpressionData();
 
   // Entries the tracker has taken already (their keys wait for confirmation) are not sent again; they
@@ -362,13 +363,23 @@ void VelGmSessionReporting::ReportSessionForNewMarketing(bool updateDuration) {
     Models::UpdateSession::SentSessionData entry(NewEntryKey(entries, accepted), duration, impressionText);
     _log.Debug("NewSessionData: Duration: " + std::to_string(duration) +
                ", ImpressionData: " + impressionText + " ");
+    const bool appendable = _outboxCanonical && !dropped && !entries.empty();
+    std::string entryText = appendable ? platform::ToJson(entry) : std::string();
     entries.push_back(std::move(entry));
-    outboxText = platform::ToJson(outbox);
-    SetSentSessionData(outboxText);
+    if (appendable) {
+      // The stored text is this writer's own: the entry goes in front of its closing "]}".
+      outboxText.erase(outboxText.size() - 2);
+      outboxText += ",";
+      outboxText += entryText;
+      outboxText += "]}";
+    } else {
+      outboxText = platform::ToJson(outbox);
+    }
+    WriteOutbox(outboxText);
     ClearImpressionData();
   } else if (dropped) {
     outboxText = entries.empty() ? std::string(kEmptyJson) : platform::ToJson(outbox);
-    SetSentSessionData(outboxText);
+    WriteOutbox(outboxText);
   }
 
   std::vector<std::string> keys;
@@ -424,7 +435,8 @@ void VelGmSessionReporting::AcceptSentEntries(const std::vector<std::string>& se
   const std::string joined = JoinKeys(sentKeys);
   SetUpdatedSessionDataKeyString(stored.empty() ? joined : stored + "," + joined);
 
-  SentSessionDataContainer outbox = ReadOutbox(SentSessionData());
+  std::string text;
+  SentSessionDataContainer& outbox = ReadStoredOutbox(text);
   auto& entries = outbox.SentImpressionDataList();
   for (const std::string& key : sentKeys) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -433,7 +445,25 @@ void VelGmSessionReporting::AcceptSentEntries(const std::vector<std::string>& se
       break;
     }
   }
-  SetSentSessionData(entries.empty() ? std::string(kEmptyJson) : platform::ToJson(outbox));
+  WriteOutbox(entries.empty() ? std::string(kEmptyJson) : platform::ToJson(outbox));
+}
+
+Models::UpdateSession::SentSessionDataContainer& VelGmSessionReporting::ReadStoredOutbox(std::string& text) {
+  text = SentSessionData();
+  if (!_outboxRead || text != _outboxText) {
+    _outbox = ReadOutbox(text);
+    _outboxText = text;
+    _outboxCanonical = false;
+    _outboxRead = true;
+  }
+  return _outbox;
+}
+
+void VelGmSessionReporting::WriteOutbox(const std::string& text) {
+  assert(text == (_outbox.impressionDataList.empty() ? std::string(kEmptyJson) : platform::ToJson(_outbox)));
+  SetSentSessionData(text);
+  _outboxText = text;
+  _outboxCanonical = true;
 }
 
 void VelGmSessionReporting::NotifyServerWithKeys() {

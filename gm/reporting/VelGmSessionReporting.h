@@ -39,7 +39,7 @@
 #include "gm/log/VelLog.h"
 #include "gm/reporting/AdFormat.h"
 #include "gm/reporting/ImpressionData.h"
-#include "gm/reporting/SentSessionData.h"
+#include "gm/reporting/SentSessionDataContainer.h"
 #include "platform/core/Event.h"
 #include "platform/device/Stopwatch.h"
 #include "platform/net/HttpRequest.h"
@@ -122,6 +122,9 @@ class VelGmSessionReporting {
   void NotifyServerWithKeys();
   platform::Routine NotifyServerRoutine();
   platform::Routine NotifyServerBody();
+  // The stored outbox, parsed again only when its text is not the one this service last read or wrote.
+  Models::UpdateSession::SentSessionDataContainer& ReadStoredOutbox(std::string& text);
+  void WriteOutbox(const std::string& text);
   void ClearImpressionData();
   std::string NewEntryKey(const std::vector<Models::UpdateSession::SentSessionData>& outbox,
                           const std::vector<std::string>& acceptedKeys);
@@ -141,6 +144,12 @@ class VelGmSessionReporting {
   bool _paused = false;
   bool _focused = true;
   std::int64_t _lastKeySeconds = 0;
+  // The outbox as last read or written here, so a pass neither parses nor writes 500 entries again.
+  Models::UpdateSession::SentSessionDataContainer _outbox;
+  std::string _outboxText;
+  bool _outboxRead = false;
+  bool _outboxCanonical = false;  // _outboxText is this writer's own form of _outbox
+
   std::vector<platform::Subscription> _subscriptions;
   ZintarLog::VelLog _log{"VelGmSessionReporting", ZintarLog::DebugLevels::Debug};
 };

@@ -30,7 +30,8 @@ int AnimationEvents::Send(GameObject& object, std::string_view function) {
   std::vector<std::pair<Ref<Component>, const Receiver*>> calls;
   for (const auto& component : object.Components()) {
     if (!component->IsAlive()) continue;
-    const auto found = table.find(std::make_pair(std::type_index(typeid(*component)), std::string(function)));
+    const Component& candidate = *component;
+    const auto found = table.find(std::make_pair(std::type_index(typeid(candidate)), std::string(function)));
     if (found != table.end()) calls.emplace_back(component.get(), &found->second);
   }
   int called = 0;

@@ -206,7 +206,7 @@ void Animator::Begin(const AnimatorTransition& transition) {
     Enter(_current, transition.to);
     return;
   }
-  _next.emplace();
+  _next.emplace(Playing{});
   Enter(*_next, transition.to);
   _transitionElapsed = 0.0f;
   _transitionDuration = transition.duration;

@@ -4,15 +4,16 @@
 // bad file changes nothing.
 #include "platform/core/SceneManager.h"
 
-#include <fstream>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "ComponentAccess.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/FileContents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
 #include "platform/host/HostIdentity.h"
@@ -30,6 +31,7 @@ using nlohmann::json;
 struct SceneState {
   std::optional<std::filesystem::path> contentRoot;  // none: the host identity's
   std::string activeScene;
+  int contentErrors = 0;
 };
 
 SceneState& State() {
@@ -40,14 +42,21 @@ SceneState& State() {
   return state;
 }
 
+// Content files are ours, but their depth is still bounded: the build recurses once per level of
+// "children", and the JSON library once per level of nesting when it copies or writes a value.
+constexpr int kMaxObjectDepth = 256;
+constexpr int kMaxJsonDepth = 4 * kMaxObjectDepth;
+
 // Builds the objects of one file. The first error is kept and ends the build.
 class FileBuilder {
  public:
-  explicit FileBuilder(std::filesystem::path file) : _file(std::move(file)) {}
+  explicit FileBuilder(std::string file) : _file(std::move(file)) {}
 
-  bool Build() {
+  // Builds from the file's text; `readError` instead says why the file could not be read.
+  bool Build(const std::optional<std::string_view>& text, const std::string& readError) {
+    if (!text) return Fail("", "", "", readError);
     json document;
-    if (!Parse(document)) return false;
+    if (!Parse(*text, document)) return false;
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
       return Fail("", "", "", "expected an object with an \"objects\" array");
     }
@@ -56,7 +65,7 @@ class FileBuilder {
     }
     const json& objects = document["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {
-      if (!BuildObject(objects[i], nullptr, "objects[" + std::to_string(i) + "]")) return false;
+      if (!BuildObject(objects[i], nullptr, "objects[" + std::to_string(i) + "]", 1)) return false;
     }
     return ResolveReferences();
   }
@@ -66,17 +75,40 @@ class FileBuilder {
   const std::string& Error() const { return _error; }
 
  private:
-  bool Parse(json& document) {
-    std::ifstream in(_file, std::ios::binary);
-    if (!in) return Fail("", "", "", "file not found or unreadable");
-    std::stringstream text;
-    text << in.rdbuf();
+  bool Parse(std::string_view text, json& document) {
+    if (NestsDeeperThan(text, kMaxJsonDepth)) {
+      return Fail("", "", "", "bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
     try {
-      document = json::parse(text.str());
+      document = json::parse(text);
     } catch (const json::exception& error) {
       return Fail("", "", "", std::string("bad JSON: ") + error.what());
     }
     return true;
+  }
+
+  // A scan of the brackets outside strings: a fraction of the parse's cost, where a parser callback
+  // would slow every load down by a quarter.
+  static bool NestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '[' || c == '{') {
+        if (++depth > limit) return true;
+      } else if (c == ']' || c == '}') {
+        --depth;
+      }
+    }
+    return false;
   }
 
   static std::string Label(const json& object, const std::string& fallback) {
@@ -87,9 +119,12 @@ class FileBuilder {
     return fallback;
   }
 
-  bool BuildObject(const json& description, GameObject* parent, const std::string& where) {
+  bool BuildObject(const json& description, GameObject* parent, const std::string& where, int depth) {
     std::string label = Label(description, where);
     if (!description.is_object()) return Fail(label, "", "", "expected an object");
+    if (depth > kMaxObjectDepth) {
+      return Fail(label, "", "", "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    }
 
     std::string name = label;
     LoadContext scratch;
@@ -117,7 +152,8 @@ class FileBuilder {
       const json& children = description["children"];
       if (!children.is_array()) return Fail(label, "", "children", "expected an array");
       for (size_t i = 0; i < children.size(); ++i) {
-        if (!BuildObject(children[i], &object, label + ".children[" + std::to_string(i) + "]")) return false;
+        if (!BuildObject(children[i], &object, label + ".children[" + std::to_string(i) + "]", depth + 1))
+          return false;
       }
     }
     return true;
@@ -225,7 +261,7 @@ class FileBuilder {
 
   bool Fail(const std::string& object, const std::string& component, const std::string& field,
             const std::string& reason) {
-    std::string message = "Cannot load \"" + _file.string() + "\"";
+    std::string message = "Cannot load \"" + _file + "\"";
     if (!object.empty()) message += ": object \"" + object + "\"";
     if (!component.empty()) message += ", component \"" + component + "\"";
     if (!field.empty()) message += ", field \"" + field + "\"";
@@ -234,7 +270,7 @@ class FileBuilder {
     return false;
   }
 
-  std::filesystem::path _file;
+  std::string _file;
   LoadContext _context;
   std::map<std::string, Object*> _ids;
   std::vector<std::unique_ptr<GameObject>> _staged;  // parents before children
@@ -242,8 +278,37 @@ class FileBuilder {
   std::string _error;
 };
 
-std::filesystem::path ContentFile(std::string_view relative) {
-  return SceneManager::ContentRoot() / (std::string(relative) + ".json");
+// Content paths come from content files and code; like sprite names they may name sub-folders but
+// never leave the content root.
+bool StaysInContentRoot(std::string_view relative) {
+  const std::filesystem::path path{std::string(relative)};
+  if (relative.empty() || path.is_absolute() || relative.find('\\') != std::string_view::npos) return false;
+  return std::none_of(path.begin(), path.end(),
+                      [](const std::filesystem::path& part) { return part == ".."; });
+}
+
+// Builds content/RELATIVE.json into `builder`; false with the builder's error when it fails.
+bool BuildContentFile(std::string_view relative, std::unique_ptr<FileBuilder>& builder) {
+  const std::filesystem::path file = SceneManager::ContentRoot() / (std::string(relative) + ".json");
+  if (!StaysInContentRoot(relative)) {
+    builder = std::make_unique<FileBuilder>(std::string(relative));
+    return builder->Build(std::nullopt,
+                          "the path leaves the content folder " + SceneManager::ContentRoot().string());
+  }
+  builder = std::make_unique<FileBuilder>(file.string());
+  std::string reason;
+  const std::optional<std::string> text = ReadFileContents(file, reason);
+  return builder->Build(text, "cannot be read (" + reason + ")");
+}
+
+GameObject* CommitTemplate(FileBuilder& builder, Transform* parent) {
+  GameObject* first = builder.FirstRoot();
+  ComponentAccess::Commit(builder.TakeObjects(), parent);
+  return first;
+}
+
+bool IsDestroyedParent(Transform* parent) {
+  return parent && (!parent->GetGameObject().IsAlive() || parent->GetGameObject().DestroyBegun());
 }
 
 }  // namespace
@@ -258,9 +323,9 @@ const std::filesystem::path& SceneManager::ContentRoot() {
 }
 
 bool SceneManager::LoadScene(std::string_view name) {
-  FileBuilder builder(ContentFile("scenes/" + std::string(name)));
-  if (!builder.Build()) {
-    Log::Error(builder.Error());
+  std::unique_ptr<FileBuilder> builder;
+  if (!BuildContentFile("scenes/" + std::string(name), builder)) {
+    SceneManager::ReportContentError(builder->Error());
     return false;
   }
   std::vector<GameObject*> leaving;
@@ -270,7 +335,7 @@ bool SceneManager::LoadScene(std::string_view name) {
   }
   for (GameObject* object : leaving) Destroy(*object);
   State().activeScene = std::string(name);
-  ComponentAccess::Commit(builder.TakeObjects(), nullptr);
+  ComponentAccess::Commit(builder->TakeObjects(), nullptr);
   return true;
 }
 
@@ -290,21 +355,42 @@ const std::string& SceneManager::ActiveSceneName() {
 void SceneManager::Reset() {
   State().activeScene.clear();
   State().contentRoot.reset();
+  State().contentErrors = 0;
+}
+
+void SceneManager::ReportContentError(const std::string& message) {
+  ++State().contentErrors;
+  Log::Error(message);
+}
+
+int SceneManager::ContentErrorCount() {
+  return State().contentErrors;
 }
 
 GameObject* Instantiate(std::string_view resourcePath, Transform* parent) {
-  if (parent && (!parent->GetGameObject().IsAlive() || parent->GetGameObject().DestroyBegun())) {
+  if (IsDestroyedParent(parent)) {
     Log::Error("Cannot instantiate \"" + std::string(resourcePath) + "\" under a destroyed object");
     return nullptr;
   }
-  FileBuilder builder(ContentFile(resourcePath));
-  if (!builder.Build()) {
-    Log::Error(builder.Error());
+  std::unique_ptr<FileBuilder> builder;
+  if (!BuildContentFile(resourcePath, builder)) {
+    SceneManager::ReportContentError(builder->Error());
     return nullptr;
   }
-  GameObject* first = builder.FirstRoot();
-  ComponentAccess::Commit(builder.TakeObjects(), parent);
-  return first;
+  return CommitTemplate(*builder, parent);
+}
+
+GameObject* InstantiateText(std::string_view text, std::string_view sourceName, Transform* parent) {
+  if (IsDestroyedParent(parent)) {
+    Log::Error("Cannot instantiate \"" + std::string(sourceName) + "\" under a destroyed object");
+    return nullptr;
+  }
+  FileBuilder builder{std::string(sourceName)};
+  if (!builder.Build(text, {})) {
+    SceneManager::ReportContentError(builder.Error());
+    return nullptr;
+  }
+  return CommitTemplate(builder, parent);
 }
 
 }  // namespace platform

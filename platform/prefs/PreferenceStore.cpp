@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -270,7 +271,18 @@ bool PreferenceStore::FindRow(std::string_view key, ValueType type) {
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) {
   std::lock_guard lock(_mutex);
   int value = defaultValue;
-  if (FindRow(key, ValueType::Int)) value = sqlite3_column_int(_get, 1);
+  if (FindRow(key, ValueType::Int)) {
+    // This store writes 32-bit values only; a wider one (another writer, a hand edit) would otherwise
+    // come back as its low 32 bits, a different number altogether.
+    const sqlite3_int64 stored = sqlite3_column_int64(_get, 1);
+    value = static_cast<int>(
+        std::clamp<sqlite3_int64>(stored, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (value != stored) {
+      Log::Warning("Preference store " + Quoted(_path.string()) + ": key " + Quoted(std::string(key)) +
+                   " holds " + std::to_string(stored) + ", outside the 32-bit range; read as " +
+                   std::to_string(value));
+    }
+  }
   sqlite3_reset(_get);
   return value;
 }

@@ -1,11 +1,11 @@
 #include "Font.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include "platform/core/FileContents.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -16,19 +16,19 @@ constexpr int kAtlasHeight = 512;
 constexpr int kFirstCodepoint = 32;
 constexpr int kCodepointCount = 256 - kFirstCodepoint;
 
-std::vector<unsigned char> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 std::unique_ptr<Font> Font::Load(const std::string& path) {
-  const std::vector<unsigned char> data = ReadFile(path);
+  std::string reason;
+  const std::optional<std::string> contents = ReadFileContents(path, reason);
+  if (!contents) {
+    Log::Error("Cannot read font " + path + ": " + reason);
+    return nullptr;
+  }
+  const std::vector<unsigned char> data(contents->begin(), contents->end());
   stbtt_fontinfo info;
   if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
-    Log::Error("Cannot read font " + path);
+    Log::Error("Cannot read font " + path + ": not a font file");
     return nullptr;
   }
   std::vector<unsigned char> coverage(static_cast<size_t>(kAtlasWidth) * kAtlasHeight);

@@ -1,7 +1,13 @@
 #include "platform/render/Image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -9,6 +15,33 @@
 #include "platform/log/Log.h"
 
 namespace platform {
+namespace {
+
+// Every write and the close are checked: a full disk shows up at either, and a picture cut short must
+// not pass for a written one. A regular file left half written is removed.
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                    std::string& reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    written += static_cast<size_t>(put);
+  }
+  if (written < bytes.size()) reason = std::strerror(errno);
+  if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+  if (reason.empty()) return true;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
+  return false;
+}
+
+}  // namespace
 
 Color Image::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return Color{0.0f};
@@ -33,11 +66,18 @@ void Image::Set(int x, int y, Color color) {
 }
 
 bool Image::LoadPng(const std::filesystem::path& path, Image& image) {
+  std::string error;
+  if (LoadPng(path, image, error)) return true;
+  Log::Error(error);
+  return false;
+}
+
+bool Image::LoadPng(const std::filesystem::path& path, Image& image, std::string& error) {
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
   if (!data) {
-    Log::Error("Cannot read image " + path.string() + ": " +
-               (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+    error =
+        "Cannot read image " + path.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "?");
     return false;
   }
   image.width = w;
@@ -62,8 +102,19 @@ bool Image::WritePng(const std::filesystem::path& path) const {
     for (size_t i = 0; i < pixels.size(); ++i) expanded[i * 4 + 3] = pixels[i];
     rgba = expanded.data();
   }
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4)) {
-    Log::Error("Cannot write image " + path.string());
+  std::vector<std::uint8_t> encoded;
+  const auto append = [](void* context, void* data, int size) {
+    auto* bytes = static_cast<const std::uint8_t*>(data);
+    static_cast<std::vector<std::uint8_t>*>(context)->insert(
+        static_cast<std::vector<std::uint8_t>*>(context)->end(), bytes, bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &encoded, width, height, 4, rgba, width * 4)) {
+    Log::Error("Cannot encode image " + path.string());
+    return false;
+  }
+  std::string reason;
+  if (!WriteWholeFile(path, encoded, reason)) {
+    Log::Error("Cannot write image " + path.string() + ": " + reason);
     return false;
   }
   return true;

@@ -114,7 +114,18 @@ std::shared_ptr<const Image> SpriteLibrary::Get(std::string_view name) {
   if (!image && IsSafeName(name)) {
     auto loaded = std::make_shared<Image>();
     const auto path = SceneManager::ContentRoot() / "sprites" / (std::string(name) + ".png");
-    if (std::filesystem::exists(path) && Image::LoadPng(path, *loaded)) image = loaded;
+    std::string error;
+    if (!std::filesystem::exists(path)) {
+      // reported below as not found
+    } else if (Image::LoadPng(path, *loaded, error)) {
+      image = loaded;
+    } else {
+      // Remembered as white: a sprite drawn every frame must not be read and decoded every frame.
+      SceneManager::ReportContentError(error + "; drawing sprite \"" + std::string(name) + "\" plain white");
+      image = Get(kWhite);
+      library.sprites.emplace(std::string(name), image);
+      return image;
+    }
   }
   if (!image) {
     if (library.reported.insert(std::string(name)).second) {

@@ -27,12 +27,20 @@ class QuitProbe final : public platform::Component {
   void OnApplicationQuit() override { ++quits; }
 };
 
+// Builds a template that is not there when the scene starts, as a level controller would.
+class TemplateLoader final : public platform::Component {
+ protected:
+  void Start() override { platform::Instantiate("Levels/Level_Missing"); }
+};
+
 class ApplicationTest : public ck::test::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
     static const bool registered = [] {
       platform::ComponentRegistry::Register<QuitProbe>("QuitProbe", [](platform::FieldBinder<QuitProbe>&) {});
+      platform::ComponentRegistry::Register<TemplateLoader>("TemplateLoader",
+                                                            [](platform::FieldBinder<TemplateLoader>&) {});
       return true;
     }();
     (void)registered;
@@ -78,6 +86,17 @@ TEST_F(ApplicationTest, MissingSceneIsAWarningBrokenSceneAFailure) {
   dir.Write("content/scenes/SampleScene.json", "{ not json");
   EXPECT_EQ(Run(), Application::kStartupFailureExitCode);
   EXPECT_NE(err.str().find("SampleScene could not be loaded"), std::string::npos) << err.str();
+}
+
+TEST_F(ApplicationTest, AnUnattendedRunThatMetAContentErrorFailsAtItsEnd) {
+  dir.Write(
+      "content/scenes/SampleScene.json",
+      R"({"objects":[{"name":"Loader","components":[{"type":"TemplateLoader"},{"type":"QuitProbe"}]}]})");
+  platform::LogCapture capture;
+  EXPECT_EQ(Run(), Application::kStartupFailureExitCode) << "it used to end with 0 on an empty pitch";
+  EXPECT_EQ(QuitProbe::updates, 3) << "the run itself goes on to its end";
+  EXPECT_TRUE(capture.Contains(platform::LogChannel::Error, "Level_Missing.json"));
+  EXPECT_EQ(err.str(), "curvekick: the run met 1 content error (see the log)\n");
 }
 
 TEST_F(ApplicationTest, HeadlessRunIsPacedAtSixtyFramesPerSecond) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -120,9 +121,19 @@ std::string FinalDigest(const Finished& finished) {
   return at == std::string::npos ? std::string() : finished.err.substr(at + marker.size(), 16);
 }
 
+// The environment of a child that opens a window. LeakSanitizer's own tracer sometimes crashes
+// (signal 11 reading a thread's dynamic TLS) while Mesa's driver threads are still alive at exit, and
+// turns a run that was fine into exit 1. Windowed children therefore run without leak detection, for
+// that reason only; headless children and every test binary keep it.
+std::map<std::string, std::string> WindowedEnvironment(std::map<std::string, std::string> environment) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  return environment;
+}
+
 // A windowed run on SDL's offscreen driver; skips the calling test when this machine has no GL at all.
 Finished RunOffscreen(const ck::test::TempDir& dir, std::vector<std::string> arguments) {
-  return RunCurvekick(dir, std::move(arguments), {{"SDL_VIDEODRIVER", "offscreen"}});
+  return RunCurvekick(dir, std::move(arguments), WindowedEnvironment({{"SDL_VIDEODRIVER", "offscreen"}}));
 }
 #define SKIP_WITHOUT_GL(finished)                                                         \
   if ((finished).exitCode == 2 && (finished).err.find(kNoContext) != std::string::npos) { \
@@ -247,11 +258,33 @@ TEST(CurvekickProcess, BadReplayOrRecordFileIsAFailureNamingTheFile) {
       << badReplay.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "d")) << "a bad replay stops the run before it touches any data";
 
+  const Finished folderReplay =
+      RunCurvekick(dir, {"--headless", "--replay", dir.Path().string(), "--data-dir", (dir / "d").string()});
+  EXPECT_EQ(folderReplay.exitCode, 1) << folderReplay.err;
+  EXPECT_EQ(folderReplay.err, "curvekick: replay file " + dir.Path().string() +
+                                  ": cannot be opened for reading (Is a directory)\n");
+
   const Finished badRecord =
       RunCurvekick(dir, {"--headless", "--frames", "1", "--record", (dir / "missing" / "r.replay").string(),
                          "--data-dir", (dir / "d").string()});
   EXPECT_EQ(badRecord.exitCode, 1);
   EXPECT_NE(badRecord.err.find("r.replay: cannot be created"), std::string::npos) << badRecord.err;
+}
+
+TEST(CurvekickProcess, AnUnattendedRunOnBrokenLevelContentExitsOne) {
+  ck::test::TempDir dir;
+  const auto content = dir / "content";
+  std::filesystem::copy(std::string(CK_SOURCE_DIR) + "/content", content,
+                        std::filesystem::copy_options::recursive);
+  dir.Write("content/Levels/Level_FirstKick.json", R"({"objects":[{"name":"Level","colour":"red"}]})");
+  const Finished finished = RunCurvekick(dir, {"--headless", "--frames", "90", "--content-dir",
+                                               content.string(), "--data-dir", (dir / "data").string()});
+  EXPECT_EQ(finished.exitCode, 1) << "it used to exit 0, the player left on an empty pitch";
+  EXPECT_NE(finished.err.find("Level_FirstKick.json\": object \"Level\", field \"colour\""),
+            std::string::npos)
+      << finished.err;
+  EXPECT_NE(finished.err.find("curvekick: the run met 1 content error (see the log)"), std::string::npos)
+      << finished.err;
 }
 
 TEST(CurvekickProcess, LevelOptionStoresTheStartingLevel) {
@@ -308,12 +341,19 @@ TEST(CurvekickProcess, ScreenshotWithoutAFrameBudgetWaitsForThePlayableLevel) {
 TEST(CurvekickProcess, UnwritableScreenshotIsAFailure) {
   ck::test::TempDir dir;
   const auto file = dir.Write("plain-file", "x");  // no directory can be made under a file
-  const Finished finished = RunOffscreen(dir, {"--frames", "2", "--screenshot", (file / "shot.png").string(),
-                                               "--data-dir", (dir / "data").string()});
-  SKIP_WITHOUT_GL(finished);
-  EXPECT_EQ(finished.exitCode, 1);
-  EXPECT_NE(finished.err.find("curvekick: the screenshot could not be written to"), std::string::npos)
-      << finished.err;
+  std::vector<std::filesystem::path> targets = {file / "shot.png"};
+  if (std::filesystem::exists("/dev/full")) targets.emplace_back("/dev/full");  // a full disk
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    const Finished finished = RunOffscreen(
+        dir, {"--frames", "2", "--screenshot", target.string(), "--data-dir", (dir / "data").string()});
+    SKIP_WITHOUT_GL(finished);
+    EXPECT_EQ(finished.exitCode, 1);
+    EXPECT_NE(finished.err.find("curvekick: the screenshot could not be written to"), std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.err.find("Screenshot of frame"), std::string::npos)
+        << "no success line: " << finished.err;
+  }
 }
 
 TEST(CurvekickProcess, NoGlContextSaysSoInOneLineAndExitsTwo) {
@@ -331,8 +371,9 @@ TEST(CurvekickProcess, NoGlContextSaysSoInOneLineAndExitsTwo) {
 
 TEST(CurvekickProcess, WithoutADisplayTheWindowFallsBackToTheOffscreenDriver) {
   ck::test::TempDir dir;
-  const Finished finished = RunCurvekick(dir, {"--frames", "2", "--data-dir", (dir / "data").string()},
-                                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+  const Finished finished =
+      RunCurvekick(dir, {"--frames", "2", "--data-dir", (dir / "data").string()},
+                   WindowedEnvironment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}));
   SKIP_WITHOUT_GL(finished);
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_NE(finished.err.find("Window open: offscreen video"), std::string::npos) << finished.err;

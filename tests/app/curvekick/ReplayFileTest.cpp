@@ -139,12 +139,24 @@ TEST(ReplayFile, DebugPanelInputsReadAndWriteBackWithThePointerEvents) {
   EXPECT_EQ(ReplayFile::Format(replay), text);
 }
 
-TEST(ReplayFile, ReadNamesAMissingFile) {
+TEST(ReplayFile, ReadNamesAFileItCannotRead) {
   ck::test::TempDir dir;
-  auto result = ReplayFile::Read(dir / "missing.replay");
-  auto* error = std::get_if<ReplayError>(&result);
-  ASSERT_NE(error, nullptr);
-  EXPECT_NE(error->message.find((dir / "missing.replay").string() + ": cannot be opened"), std::string::npos);
+  std::filesystem::create_directory(dir / "folder.replay");
+  const struct {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {
+      {dir / "missing.replay", "No such file or directory"},
+      {dir / "folder.replay", "Is a directory"},  // used to escape as an exception from the stream read
+  };
+  for (const auto& c : cases) {
+    auto result = ReplayFile::Read(c.path);
+    auto* error = std::get_if<ReplayError>(&result);
+    ASSERT_NE(error, nullptr) << c.path;
+    EXPECT_NE(error->message.find(c.path.string() + ": cannot be opened for reading"), std::string::npos)
+        << error->message;
+    EXPECT_NE(error->message.find(c.reason), std::string::npos) << error->message;
+  }
 }
 
 TEST(ReplayRecorder, StreamsEventsSoACutOffRecordingStillReads) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,17 @@ TEST_F(LevelFlowTest, WonLastSubLevelRaisesAndStoresThePlayerLevel) {
   EXPECT_EQ(CurrentLevelName(), "Level_ThreeShots");
   EXPECT_EQ(Data().PlayerSubLevel, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"start 2"}));
+}
+
+TEST_F(LevelFlowTest, WinningTheLastLevelOfTheRangeKeepsItAsTheLevelReached) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  Preferences::SetInt("playerLevel", kTop);  // as --level 2147483647 stores it
+  BootAndSettle();
+  ScoreUpToTheLastSubLevel();
+  FinishShot(true);  // the raise of the level reached used to overflow here
+  EXPECT_EQ(PlayerStat::Instance().playerLevel, kTop);
+  EXPECT_EQ(Preferences::GetInt("playerLevel"), kTop);
+  EXPECT_EQ(Data().NextMainLevel(), kTop) << "advancing from the panel replays the last level";
 }
 
 TEST_F(LevelFlowTest, MissEndsTheMainLevelAndTakesThePickupCoinsBack) {
@@ -315,9 +327,10 @@ TEST_F(LevelFlowTest, ALevelWithoutAUsableTemplateIsAnErrorNamingTheFile) {
                         std::filesystem::copy_options::recursive);
   content.Write("Levels/Level_Broken.json", "{\"objects\": [ {\"name\": ");
   content.Write("Levels/Level_NoBehaviour.json", "{\"objects\": [{\"id\": \"x\", \"name\": \"Plain\"}]}");
+  std::filesystem::create_directory(content / "Levels/Level_Folder.json");
   platform::SceneManager::SetContentRoot(content.Path());
   BootAndSettle();
-  Controller()._levelList = {"FirstKick", "Missing", "Broken", "NoBehaviour"};
+  Controller()._levelList = {"FirstKick", "Missing", "Broken", "NoBehaviour", "Folder"};
 
   struct Case {
     int level;
@@ -326,12 +339,16 @@ TEST_F(LevelFlowTest, ALevelWithoutAUsableTemplateIsAnErrorNamingTheFile) {
   for (const Case& c :
        std::vector<Case>{{2, "Levels/Level_Missing"},
                          {3, "Levels/Level_Broken"},
-                         {4, "The level template Levels/Level_NoBehaviour has no LevelBehaviour"}}) {
+                         {4, "The level template Levels/Level_NoBehaviour has no LevelBehaviour"},
+                         {5, "Level_Folder.json\": cannot be read (Is a directory)"}}) {
     SCOPED_TRACE(c.level);
     platform::LogCapture log;
+    const int errorsBefore = platform::SceneManager::ContentErrorCount();
     Controller().ChangeLevelTo(c.level);
     game.RunSeconds(1.0);
     EXPECT_TRUE(log.Contains(platform::LogChannel::Error, c.expected));
+    EXPECT_GT(platform::SceneManager::ContentErrorCount(), errorsBefore)
+        << "an unattended run ends as a failure";
     EXPECT_FALSE(Controller().CurrentLevel);
     EXPECT_EQ(platform::FindByName("Plain"), nullptr);
   }

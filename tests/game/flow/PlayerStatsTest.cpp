@@ -1,6 +1,7 @@
 // The live and persisted player records and the upgrade purchases, on a real preference store.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "game/flow/PlayerStat.h"
 #include "game/flow/UpgradeController.h"
 #include "platform/core/GameObject.h"
+#include "platform/log/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempDir.h"
@@ -111,6 +113,48 @@ TEST_F(PlayerStatsTest, CoinListsFireOnlyTheirOwnKindEvenForNoChange) {
   EXPECT_EQ(std::make_pair(changed, set), std::make_pair(2, 0));
   data.SetCoin(-30);
   EXPECT_EQ(std::make_pair(changed, set), std::make_pair(2, 1));
+}
+
+TEST_F(PlayerStatsTest, CoinsAndLevelsStopAtTheEndsOfThe32BitRange) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  constexpr int kBottom = std::numeric_limits<int>::min();
+  PlayerData& data = PlayerData::Instance();
+  const struct {
+    int wallet, change, expected;
+  } cases[] = {
+      {kTop, 39, kTop},  // a claim on a full wallet used to store -2147483609
+      {kTop - 10, 39, kTop},
+      {kBottom + 5, -10, kBottom},
+      {kTop, kBottom, -1},
+  };
+  for (const auto& c : cases) {
+    data.CurrencyAmount = c.wallet;
+    data.ChangeCurrencyAmount(c.change);
+    EXPECT_EQ(data.CurrencyAmount, c.expected) << c.wallet << " + " << c.change;
+  }
+  data.PlayerLevel = kTop;
+  EXPECT_EQ(data.NextMainLevel(), kTop);
+  data.PlayerLevel = 41;
+  EXPECT_EQ(data.NextMainLevel(), 42);
+}
+
+TEST_F(PlayerStatsTest, StoredLevelsBelowOneLoadAsOneWithAWarningNamingTheKey) {
+  Preferences::SetInt("playerLevel", -4);
+  Preferences::SetInt("playerSubLevel", 0);
+  Preferences::SetInt("currencyAmount", -50);  // coins have no lower bound
+  Preferences::SetInt("incomeLevel", std::numeric_limits<int>::min());
+  Preferences::SetInt("ballSpeedLevel", 3);
+  platform::LogCapture capture;
+  PlayerStat& stat = PlayerStat::Instance();
+  stat.InitiliazeStats();
+  EXPECT_EQ(std::vector<int>({stat.playerLevel, stat.playerSubLevel, stat.currencyAmount, stat.incomeLevel,
+                              stat.ballSpeedLevel}),
+            std::vector<int>({1, 1, -50, 1, 3}));
+  const auto warnings = capture.Texts(platform::LogChannel::Warning);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_NE(warnings[0].find("\"playerLevel\" is -4"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("\"playerSubLevel\""), std::string::npos) << warnings[1];
+  EXPECT_NE(warnings[2].find("\"incomeLevel\""), std::string::npos) << warnings[2];
 }
 
 class UpgradeTest : public PlayerStatsTest {

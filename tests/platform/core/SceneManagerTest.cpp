@@ -210,9 +210,36 @@ struct BadFile {
   std::vector<std::string> mentions;
 };
 
+// An object whose "children" nest `depth` levels, the innermost named "deepest".
+std::string NestedObjects(int depth) {
+  std::string text = R"({"objects":[)";
+  for (int i = 1; i < depth; ++i) text += R"({"name":"n)" + std::to_string(i) + R"(","children":[)";
+  text += R"({"name":"deepest"})";
+  for (int i = 1; i < depth; ++i) text += "]}";
+  return text + "]}";
+}
+
+// A value of `depth` nested lists where a field expects a name.
+std::string NestedListField(int depth) {
+  return R"({"objects":[{"id":"ball","layer":)" + std::string(depth, '[') + std::string(depth, ']') + "}]}";
+}
+
+// Keeps a generated text alive for the table of cases below.
+const char* Keep(std::string text) {
+  static std::vector<std::unique_ptr<std::string>> kept;
+  kept.push_back(std::make_unique<std::string>(std::move(text)));
+  return kept.back()->c_str();
+}
+
 TEST_F(SceneFiles, ABadFileFailsTheLoadWithOneErrorNamingFileObjectAndField) {
   const BadFile cases[] = {
-      {"missing file", nullptr, {"Bad.json", "not found"}},
+      {"missing file", nullptr, {"Bad.json", "cannot be read (No such file or directory)"}},
+      // Each level of children used to take a stack frame, so a deep enough file ended the process.
+      {"objects nested too deep",
+       Keep(NestedObjects(300)),
+       {"Bad.json", "\"n257\"", "nested deeper than 256"}},
+      {"objects nested far too deep", Keep(NestedObjects(5000)), {"Bad.json", "nested deeper than 1024"}},
+      {"JSON nested too deep", Keep(NestedListField(100000)), {"Bad.json", "nested deeper than 1024"}},
       {"bad JSON", R"({"objects":[{"name":"x",]})", {"Bad.json", "bad JSON"}},
       {"no objects array", R"({"things":[]})", {"Bad.json", "objects"}},
       {"unknown component type",
@@ -311,6 +338,47 @@ TEST_F(SceneFiles, InstantiatesTemplatesUnderAParentWithTheirOwnReferences) {
   EXPECT_FALSE(firstRef);
   Step();
   EXPECT_EQ(detail::AllObjects().size(), 2u);  // the second copy and its child
+}
+
+TEST_F(SceneFiles, TemplatePathsStayInsideTheContentRoot) {
+  ck::test::TempDir outside;
+  const auto secret = outside.Write("Secret.json", R"({"objects":[{"name":"Outsider"}]})");
+  const std::string escaping =
+      (std::filesystem::relative(outside.Path(), content.Path()) / "Secret").string();  // "../…/Secret"
+  const std::string cases[] = {escaping, (outside / "Secret").string(), "Levels/../" + escaping};
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
+    LogCapture capture;
+    EXPECT_EQ(Instantiate(path), nullptr);
+    EXPECT_EQ(capture.Count(LogChannel::Error), 1u);
+    EXPECT_TRUE(capture.Contains(LogChannel::Error, "leaves the content folder"));
+  }
+  EXPECT_EQ(FindByName("Outsider"), nullptr);
+  LogCapture capture;
+  EXPECT_FALSE(SceneManager::LoadScene("../../" + escaping));
+  EXPECT_TRUE(capture.Contains(LogChannel::Error, "leaves the content folder"));
+}
+
+TEST_F(SceneFiles, TemplatesBuildFromTextInMemoryAndUnreadableFilesAreNamed) {
+  GameObject* built =
+      InstantiateText(R"({"objects":[{"name":"FromText","children":[{"name":"Kid"}]}]})", "memory");
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->Name(), "FromText");
+  EXPECT_NE(built->GetTransform().Find("Kid"), nullptr);
+  const std::string brackets(3000, '[');  // inside a text they are no nesting
+  GameObject* named = InstantiateText(R"({"objects":[{"name":")" + brackets + R"(\"{"}]})", "memory");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->Name(), brackets + "\"{");
+  {
+    LogCapture capture;
+    EXPECT_EQ(InstantiateText(R"({"objects":[{"colour":"red"}]})", "pasted template"), nullptr);
+    EXPECT_TRUE(capture.Contains(LogChannel::Error, "Cannot load \"pasted template\""));
+  }
+  std::filesystem::create_directories(content / "Levels/Folder.json");
+  LogCapture capture;
+  EXPECT_EQ(Instantiate("Levels/Folder"), nullptr);
+  EXPECT_EQ(capture.Count(LogChannel::Error), 1u);
+  EXPECT_TRUE(capture.Contains(LogChannel::Error, "Folder.json\": cannot be read (Is a directory)"));
 }
 
 TEST_F(SceneFiles, ReloadWithoutASceneFails) {

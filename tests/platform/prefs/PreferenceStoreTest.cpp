@@ -1,5 +1,6 @@
 #include "platform/prefs/PreferenceStore.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -266,16 +268,59 @@ TEST_F(PreferenceStoreTest, LogFileTravelsWithTheMovedFile) {
   EXPECT_TRUE(store.SetInt("fresh", 1));
 }
 
+// Runs `check` in a child process that, when this one is the superuser (as in CI), first hands
+// `directory` to an unprivileged user and becomes that user, so that permissions hold it back too.
+// The child's exit code is the number of failed checks.
+int RunUnprivileged(const std::filesystem::path& directory, const std::function<int()>& check) {
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) _exit(100);
+      }
+      if (chown(directory.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||
+          setgid(kNobody) != 0 || setuid(kNobody) != 0 || geteuid() == 0) {
+        _exit(101);
+      }
+    }
+    _exit(check());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(PreferenceStoreTest, FileThatCannotBeReadIsMovedAside) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back the superuser";
   { PreferenceStore(file).SetInt("k", 1); }
   std::filesystem::permissions(file, std::filesystem::perms::none);
-  LogCapture capture;
+  const int failures = RunUnprivileged(dir.Path(), [this] {
+    int failed = 0;
+    LogCapture capture;
+    PreferenceStore store(file);
+    failed += store.IsInMemory();
+    failed += !store.MovedAsidePath().has_value();
+    failed += !capture.Contains(LogChannel::Error, file.string());
+    failed += !store.SetInt("fresh", 1);
+    return failed;
+  });
+  EXPECT_EQ(failures, 0) << "100 and up: the child could not become an unprivileged user";
+}
+
+TEST_F(PreferenceStoreTest, AStoredIntegerWiderThan32BitsReadsAsTheNearestAndIsNamed) {
+  { PreferenceStore(file).SetInt("k", 1); }
+  ExecSql(file,
+          "INSERT INTO preferences VALUES ('wide', 0, 99999999999999), ('low', 0, -99999999999999),"
+          " ('top', 0, 2147483647)");
   PreferenceStore store(file);
-  EXPECT_FALSE(store.IsInMemory());
-  ASSERT_TRUE(store.MovedAsidePath().has_value());
-  EXPECT_TRUE(capture.Contains(LogChannel::Error, file.string()));
-  EXPECT_TRUE(store.SetInt("fresh", 1));
+  LogCapture capture;
+  EXPECT_EQ(store.GetInt("wide"), std::numeric_limits<int>::max()) << "it used to read as 276447231";
+  EXPECT_EQ(store.GetInt("low"), std::numeric_limits<int>::min());
+  EXPECT_EQ(store.GetInt("top"), std::numeric_limits<int>::max());
+  const auto warnings = capture.Texts(LogChannel::Warning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("\"wide\" holds 99999999999999"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("\"low\""), std::string::npos) << warnings[1];
 }
 
 TEST_F(PreferenceStoreTest, SecondBadFileIsMovedToAnotherName) {

@@ -53,6 +53,16 @@ TEST(ImageTest, PngRoundTripAndUnreadableFiles) {
   EXPECT_EQ(capture.Texts(LogChannel::Error).size(), 2u);
 }
 
+TEST(ImageTest, AWriteTheDiskRefusesIsAFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // The encoder's own file writes went unchecked: a full disk left an empty file reported as written.
+  LogCapture capture;
+  EXPECT_FALSE(Image(64, 64).WritePng("/dev/full"));
+  const auto errors = capture.Texts(LogChannel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("/dev/full: No space left on device"), std::string::npos) << errors[0];
+}
+
 TEST(ImageTest, CoveragePicturesReadAsWhiteWithTheirAlphaAndSaveSo) {
   ck::test::TempDir dir;
   Image coverage(2, 1, PixelFormat::Coverage8);

@@ -9,6 +9,7 @@
 // component of the same file, or null. A whole file is built (objects, components, fields, references)
 // before any of its components awakes; a bad file is reported by one Error line naming the file, the
 // object and the field, and nothing of it is kept (a failed scene load leaves the current scene as it is).
+// Objects nest at most 256 levels deep through "children".
 #pragma once
 
 #include <filesystem>
@@ -30,11 +31,19 @@ class SceneManager {
   static bool LoadScene(std::string_view name);
   static bool ReloadScene();
   static const std::string& ActiveSceneName();
-  static void Reset();  // tests: no active scene, default content root
+  static void Reset();  // tests: no active scene, default content root, no content errors
+
+  // Content that failed to load or decode (a scene, a template, an image) is logged as one Error and
+  // counted here, so that a run driven by a bot or CI can end as a failure when it met any.
+  static void ReportContentError(const std::string& message);
+  static int ContentErrorCount();
 };
 
 // Creates the objects of content/PATH.json (PATH without ".json") under parent; returns the first root
 // object of the file, or nullptr (with an Error line) when the file is missing or bad.
+// The path stays inside the content root: an absolute one, or one with a ".." part, is refused.
 GameObject* Instantiate(std::string_view resourcePath, Transform* parent = nullptr);
+// As Instantiate, from a template's file text already in memory; `sourceName` names it in errors.
+GameObject* InstantiateText(std::string_view text, std::string_view sourceName, Transform* parent = nullptr);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -34,6 +35,8 @@ struct Image {
   // false (and an Error line naming the file) when the file cannot be read or written. Files are
   // RGBA; a coverage picture is written as white with its alpha.
   static bool LoadPng(const std::filesystem::path& path, Image& image);
+  // As LoadPng, but the reason goes to `error` instead of the log.
+  static bool LoadPng(const std::filesystem::path& path, Image& image, std::string& error);
   bool WritePng(const std::filesystem::path& path) const;
 };
 
