@@ -1,5 +1,9 @@
 #include "app/Application.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -58,6 +62,15 @@ bool LoadFirstScene() {
   return platform::SceneManager::LoadScene(Application::kFirstScene);
 }
 
+// Reading the scene's files leaves megabytes of parsed documents freed but still held by the
+// allocator; giving those pages back lowers the process's peak, which the level loads that follow
+// would otherwise stack on top of.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 bool Application::HandInIdentity(const std::filesystem::path& contentDirectory, std::ostream& err) {
@@ -107,10 +120,12 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
 
   RunSession session(options, err);
   if (auto failed = session.ReadReplay()) return *failed;
+  session.PrepareHost();
   const std::filesystem::path dataDirectory = platform::DataDirectory::Resolve(options.dataDirectory);
   if (!PrepareDataDirectory(dataDirectory, err)) return kStartupFailureExitCode;
   platform::Device::SetDataDirectory(dataDirectory);
   platform::Preferences::OpenInDirectory(dataDirectory);
+  session.PhaseDone("preference store");
   RegisterComponentTypes();
   if (auto failed = GmClientSetup::Apply(options)) {
     err << "curvekick: " << *failed << "\n";
@@ -119,21 +134,32 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   GmClientSetup::ReportStatusChanges();
   GmClientSeam::Install();
   AttributionSetup::Apply(options);
+  session.PhaseDone("component types and client set-up");
   // The level flow reads the stored level when the scene starts, so this is the seam to start elsewhere.
   if (options.level) platform::Preferences::SetInt(PlayerStat::kPlayerLevelKey, *options.level);
 
   session.InstallClock();
-  if (auto failed = session.OpenHost()) return *failed;
-  // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
-  if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
-  if (auto failed = session.OpenRecording()) return *failed;
-  if (auto failed = session.OpenAudio()) return *failed;
+  // The scene loads while the window's GL driver is still loading (PrepareHost); the window then
+  // sets the picture's size, as a resize would.
   if (!LoadFirstScene()) {
     err << "curvekick: the scene " << kFirstScene << " could not be loaded (see the log)\n";
     platform::Engine::Shutdown();
     return kStartupFailureExitCode;
   }
   session.SceneLoaded();
+  ReturnFreedMemory();
+  if (auto failed = session.OpenHost()) {
+    platform::Engine::Shutdown();
+    return *failed;
+  }
+  if (!options.headless) session.PhaseDone("window and GL");
+  // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
+  if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
+  if (auto failed = session.OpenRecording()) return *failed;
+  if (auto failed = session.OpenAudio()) {
+    platform::Engine::Shutdown();
+    return *failed;
+  }
   QualityTuningSetup::Start(options);
   DebugOptions::OnStartup();
 

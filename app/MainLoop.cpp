@@ -23,6 +23,7 @@ MainLoop::EndReason MainLoop::Run(std::optional<long> maxFrames, const std::func
     ++_framesRun;
     const bool goOn = !_hooks.afterFrame || _hooks.afterFrame(frame);
     _host.Present();
+    if (_hooks.afterPresent) _hooks.afterPresent(frame);
     if (!goOn) return EndReason::Finished;
   }
 }

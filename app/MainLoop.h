@@ -16,6 +16,8 @@ struct FrameHooks {
   std::function<void(long frame)> beforeFrame;
   // After the frame ran and before it is presented; false ends the run once it is presented.
   std::function<bool(long frame)> afterFrame;
+  // After the frame was presented.
+  std::function<void(long frame)> afterPresent;
 };
 
 class MainLoop {

@@ -3,7 +3,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,6 +37,24 @@ std::optional<double> ProcessStartSecondsSinceBoot() {
   }
 }
 
+// The launcher's clock reading (CK_LAUNCH_TIME), as seconds since the epoch.
+std::optional<double> LaunchTime() {
+  const char* text = std::getenv("CK_LAUNCH_TIME");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (end == text || *end != '\0') return std::nullopt;
+  return seconds;
+}
+
+double RealTimeNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+constexpr double kLongestLaunchSeconds = 60.0;
+
 }  // namespace
 
 void ProcessTime::MarkMainEntered() {
@@ -42,6 +62,10 @@ void ProcessTime::MarkMainEntered() {
 }
 
 std::optional<double> ProcessTime::SecondsSinceProcessStart() {
+  if (const auto launched = LaunchTime()) {
+    const double elapsed = RealTimeNow() - *launched;
+    if (elapsed >= 0.0 && elapsed <= kLongestLaunchSeconds) return elapsed;
+  }
   const auto started = ProcessStartSecondsSinceBoot();
   timespec now{};
   if (!started || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
@@ -53,6 +77,12 @@ std::optional<double> ProcessTime::SecondsSinceProcessStart() {
 double ProcessTime::SecondsSinceMain() {
   if (!mainEntered) MarkMainEntered();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - *mainEntered).count();
+}
+
+std::optional<double> ProcessTime::MainSecondsAfterProcessStart() {
+  const auto sinceStart = SecondsSinceProcessStart();
+  if (!sinceStart) return std::nullopt;
+  return std::max(0.0, *sinceStart - SecondsSinceMain());
 }
 
 }  // namespace curvekick

@@ -16,15 +16,21 @@
 #include "platform/debugui/DebugPanel.h"
 #include "platform/debugui/DebugPanelView.h"
 #include "platform/log/Log.h"
+#include "platform/net/HttpClient.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/render/Font.h"
 #include "platform/scene3d/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tweens.h"
+#include "platform/window/Window.h"
 
 namespace curvekick {
 
 RunSession::RunSession(const AppOptions& options, std::ostream& err)
-    : _options(options), _err(err), _systemClock(std::make_shared<platform::SystemClock>()) {}
+    : _options(options),
+      _err(err),
+      _systemClock(std::make_shared<platform::SystemClock>()),
+      _startup(!options.headless) {}
 
 RunSession::~RunSession() = default;
 
@@ -48,6 +54,19 @@ void RunSession::InstallClock() {
     platform::Engine::SetClock(_replayClock);
   } else {
     platform::Engine::SetClock(_systemClock);
+  }
+}
+
+void RunSession::PrepareHost() {
+  // The HTTP stack loads in the background too (the client's first exchange comes in the first frame);
+  // in a window, after the GL driver, which it would otherwise delay in the dynamic loader.
+  const auto loadHttp = [offline = _options.offline] {
+    if (!offline) platform::HttpClient::LoadInBackground();
+  };
+  if (_options.headless) {
+    loadHttp();
+  } else {
+    platform::Window::BeginLoadingDriver(loadHttp);
   }
 }
 
@@ -75,6 +94,10 @@ std::optional<int> RunSession::OpenHost() {
     window.height = replay->picture.height;
   }
   window.renderScale = _options.renderScale;
+  // While the GL driver still loads (PrepareHost), the interface's fonts are baked, off the first
+  // frame's path.
+  platform::Font::Get(false);
+  platform::Font::Get(true);
   platform::WindowOpenError error;
   std::unique_ptr<WindowHost> windowHost = WindowHost::Open(window, _feed, error);
   if (!windowHost) {
@@ -128,8 +151,8 @@ std::optional<int> RunSession::OpenAudio() {
 int RunSession::RunLoop() {
   MainLoop loop(*_host, *_systemClock);
   loop.SetPaced(!(_options.headless && _replayClock));
-  loop.SetHooks(
-      {[this](long frame) { BeforeFrame(frame); }, [this](long frame) { return AfterFrame(frame); }});
+  loop.SetHooks({[this](long frame) { BeforeFrame(frame); }, [this](long frame) { return AfterFrame(frame); },
+                 [this](long frame) { _startup.FramePresented(frame); }});
   _frameBudget = _options.frames;
   if (!_frameBudget) {
     if (const Replay* replay = _feed.CurrentReplay()) _frameBudget = replay->FrameCount();

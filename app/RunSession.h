@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/AppOptions.h"
 #include "app/FrameHost.h"
@@ -45,12 +46,16 @@ class RunSession {
 
   // The steps of a start-up, in this order; each returns the exit code of its failure, or none.
   std::optional<int> ReadReplay();
+  // Starts what can be loaded in the background: a window's GL driver, the HTTP stack.
+  void PrepareHost();
   void InstallClock();
   std::optional<int> OpenHost();
   std::optional<int> OpenRecording();  // after the host: the picture's size is known then
   // Sound: played aloud in a window, mixed into --audio-capture when asked (headless too).
   std::optional<int> OpenAudio();
   void SceneLoaded() { _startup.SceneLoaded(); }
+  // The end of a start-up phase, for the start-up report.
+  void PhaseDone(std::string name) { _startup.PhaseDone(std::move(name)); }
 
   // Runs the main loop; returns the exit code of the run.
   int RunLoop();

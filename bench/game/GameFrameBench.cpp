@@ -120,6 +120,7 @@ void ReportFrames(benchmark::State& state, std::vector<double>& seconds, const S
   state.counters["p90_us"] = Percentile(seconds, 0.9) * 1e6;
   state.counters["p99_us"] = Percentile(seconds, 0.99) * 1e6;
   state.counters["max_us"] = *std::max_element(seconds.begin(), seconds.end()) * 1e6;
+  state.counters["min_us"] = *std::min_element(seconds.begin(), seconds.end()) * 1e6;
   state.counters["fps_median"] = median > 0 ? 1.0 / median : 0.0;
   state.counters["frames"] = static_cast<double>(seconds.size());
   state.counters["shots"] = session.Shots();
@@ -238,6 +239,8 @@ void BM_RenderedShotFrame(benchmark::State& state) {
     ReportFrames(state, seconds, session, endedInFrame);
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["instances"] = static_cast<double>(stats.meshInstances);
+    state.counters["merged"] = static_cast<double>(stats.mergedRenderers);
+    state.counters["merges"] = static_cast<double>(stats.merges);
     session.ClearWorld();
   }
   window.reset();
@@ -261,6 +264,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
   }
   const double median = Percentile(seconds, 0.5);
   state.counters["median_us"] = median * 1e6;
+  state.counters["min_us"] = *std::min_element(seconds.begin(), seconds.end()) * 1e6;
   state.counters["fps_median"] = median > 0 ? 1.0 / median : 0.0;
 }
 BENCHMARK(BM_ClearAndPresent)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,9 +1,15 @@
 // Json::Deserialize against nlohmann-json and simdjson (DOM) on the reference documents. Each
 // benchmark reports bytes_per_second; compare the three readers file by file.
 //
+// Keys chosen to collide: one map of 65,536 eight-byte keys, read with ordinary keys
+// (JsonKeys/ordinary), with keys built to collide under the reader's unkeyed hash and this process's
+// seed (JsonKeys/colliding_seeded: the keyed index takes over) and with keys that flooded the fixed
+// hash the reader once had (JsonKeys/colliding_old_hash). All three should read in about the same time.
+//
 //   bench_json [--data=DIR] [benchmark options, e.g. --benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -14,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gm/utils/Json.h"
+#include "tests/gm/utils/CollidingKeys.h"
 
 #ifdef CK_HAVE_SIMDJSON
 #include <simdjson.h>
@@ -47,6 +54,38 @@ void ReadNlohmann(benchmark::State& state, const std::string* text) {
     benchmark::DoNotOptimize(value);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text->size()));
+}
+
+void ReadKeys(benchmark::State& state, const std::string* text) {
+  std::size_t members = 0;
+  for (auto _ : state) {
+    ZintarUtils::JsonValue value = ZintarUtils::Json::Deserialize(*text);
+    if (!value.IsObject()) state.SkipWithError("not read");
+    members = value.IsObject() ? value.AsObject().size() : 0;
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text->size()));
+  state.counters["members"] = static_cast<double>(members);
+}
+
+void RegisterKeyBenchmarks() {
+  constexpr std::size_t kKeys = 65536;
+  static std::vector<std::string> texts;
+  std::vector<std::string> ordinary;
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "k%07zu", i);
+    ordinary.emplace_back(key);
+  }
+  texts.push_back(colliding_keys::ObjectText(ordinary));
+  texts.push_back(colliding_keys::ObjectText(
+      colliding_keys::Build(kKeys, colliding_keys::Hash::Seeded, ZintarUtils::JsonObject::HashSeed())));
+  texts.push_back(
+      colliding_keys::ObjectText(colliding_keys::Build(kKeys, colliding_keys::Hash::OldUnseeded, 0)));
+  const char* names[] = {"JsonKeys/ordinary", "JsonKeys/colliding_seeded", "JsonKeys/colliding_old_hash"};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    benchmark::RegisterBenchmark(names[i], ReadKeys, &texts[i])->Unit(benchmark::kMillisecond);
+  }
 }
 
 #ifdef CK_HAVE_SIMDJSON
@@ -88,6 +127,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("simdjson::dom/" + name).c_str(), ReadSimdjson, &texts[i]);
 #endif
   }
+  RegisterKeyBenchmarks();
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

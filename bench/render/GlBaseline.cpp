@@ -2,11 +2,15 @@
 // the way the game does (SDL, the same context attributes, 540 x 960), draws one triangle with a
 // one-line shader, presents, and repeats at about 60 frames per second until an interrupt or the
 // frame count. scripts/measure-startup runs it beside curvekick, so the game's own share of the
-// windowed peak memory is the difference of the two figures.
+// windowed peak memory is the difference of the two figures; given the launcher's clock reading in
+// CK_LAUNCH_TIME (seconds since the epoch, as curvekick takes it), it also logs when its first frame
+// was presented, the least time to a first frame any GL program has here.
 //
 //   gl_baseline [FRAMES]     (default: run until interrupted)
 #include <SDL.h>
 #include <epoxy/gl.h>
+
+#include <time.h>
 
 #include <csignal>
 #include <cstdio>
@@ -24,6 +28,17 @@ void main() {
 constexpr const char* kFragment = R"(#version 330 core
 out vec4 color;
 void main() { color = vec4(0.2, 0.6, 0.3, 1.0); })";
+
+// Milliseconds since the launcher's clock reading, or a negative number without one.
+double MillisecondsSinceLaunch() {
+  const char* launched = std::getenv("CK_LAUNCH_TIME");
+  if (launched == nullptr || *launched == '\0') return -1.0;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+          std::strtod(launched, nullptr)) *
+         1000.0;
+}
 
 GLuint Compile(GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
@@ -46,7 +61,7 @@ int main(int argc, char** argv) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_Window* window = SDL_CreateWindow("gl_baseline", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540,
                                         960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
@@ -76,6 +91,11 @@ int main(int argc, char** argv) {
     glUseProgram(program);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     SDL_GL_SwapWindow(window);
+    if (frame == 0) {
+      if (const double ms = MillisecondsSinceLaunch(); ms >= 0.0) {
+        std::fprintf(stderr, "gl_baseline: first frame presented %.0f ms after launch\n", ms);
+      }
+    }
     SDL_Delay(16);
   }
   glDeleteVertexArrays(1, &vao);

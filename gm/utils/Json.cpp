@@ -3,6 +3,8 @@
 // yields null at the top instead of values invented from a lost position.
 #include "gm/utils/Json.h"
 
+#include "JsonNodeArena.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -89,6 +91,9 @@ bool IsJsonNumberWithoutFraction(std::string_view text) {
   return i == text.size();
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 bool ParseFloating(const char* begin, const char* end, double& value) {
   auto [ptr, ec] = std::from_chars(begin, end, value);
   return ec == std::errc() && ptr == end && std::isfinite(value);
@@ -97,7 +102,10 @@ bool ParseFloating(const char* begin, const char* end, double& value) {
 class Reader {
  public:
   explicit Reader(std::string_view text)
-      : _begin(text.data()), _p(text.data()), _end(text.data() + text.size()) {}
+      : _begin(text.data()), _p(text.data()), _end(text.data() + text.size()) {
+    // A byte-order mark is not part of the value (some servers and editors put one first).
+    if (text.starts_with("\xEF\xBB\xBF")) _p += 3;
+  }
 
   // A value where a missing one is allowed (the top level, after a colon): the end of the text and an
   // unknown word give null. In a list they make the list malformed.
@@ -109,12 +117,8 @@ class Reader {
         return ReadObject(out);
       case '[':
         return ReadArray(out);
-      case '"': {
-        std::string text;
-        if (!ReadString(text)) return false;
-        out = JsonValue(std::move(text));
-        return true;
-      }
+      case '"':
+        return ReadStringValue(out);
       case '-':
       case '0':
       case '1':
@@ -139,8 +143,23 @@ class Reader {
   }
 
  private:
+  // Indented texts have long runs of blanks: those go eight at a time.
   void SkipSpace() {
-    while (_p != _end && IsSpace(*_p)) ++_p;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    // Every white-space character is at most ' ', and most characters met here are above it.
+    while (_p != _end && static_cast<unsigned char>(*_p) <= ' ' && IsSpace(*_p)) {
+      ++_p;
+      while (std::endian::native == std::endian::little && _end - _p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, _p, 8);
+        const std::uint64_t others = word ^ kBlanks;
+        if (others != 0) {
+          _p += std::countr_zero(others) >> 3;
+          break;
+        }
+        _p += 8;
+      }
+    }
   }
 
   bool EnterContainer() {
@@ -164,21 +183,22 @@ class Reader {
       if (c == '}') {
         ++_p;
         --_depth;
-        JsonObject object;
-        object.SetMoved(_members.data() + base, _members.data() + _members.size());
+        out = _arena.MakeObject(_members.data() + base, _members.data() + _members.size());
         _members.resize(base);
-        out = JsonValue(std::move(object));
         return true;
       }
       if (c != '"') return false;
-      std::string key;
-      if (!ReadString(key)) return false;
+      // The key goes straight into its scratch entry; the entry is found again by its place, as
+      // nested containers grow the scratch stack.
+      const std::size_t entry = _members.size();
+      _members.emplace_back();
+      if (!ReadString(_members.back().first)) return false;
       SkipSpace();
       if (_p == _end || *_p != ':') return false;
       ++_p;
       JsonValue value;
       if (!ReadValue(value, true)) return false;
-      _members.emplace_back(std::move(key), std::move(value));
+      _members[entry].second = std::move(value);
     }
   }
 
@@ -196,16 +216,30 @@ class Reader {
       if (c == ']') {
         ++_p;
         --_depth;
-        JsonArray array(std::make_move_iterator(_elements.begin() + static_cast<std::ptrdiff_t>(base)),
-                        std::make_move_iterator(_elements.end()));
+        out = _arena.MakeArray(_elements.data() + base, _elements.data() + _elements.size());
         _elements.resize(base);
-        out = JsonValue(std::move(array));
         return true;
       }
       JsonValue element;
       if (!ReadValue(element, false)) return false;
       _elements.push_back(std::move(element));
     }
+  }
+
+  bool ReadStringValue(JsonValue& out) {
+    const char* start = _p + 1;
+    const char* stop = FindQuoteOrBackslash(start);
+    if (stop == _end) return false;
+    if (*stop == '"') {
+      out = _arena.MakeString(start, stop);
+      _p = stop + 1;
+      return true;
+    }
+    std::string text(start, stop);
+    _p = stop;
+    if (!ReadEscapedRest(text)) return false;
+    out = _arena.MakeString(std::move(text));
+    return true;
   }
 
   // _p is at the opening quote. False when the text ends before the closing quote.
@@ -323,6 +357,7 @@ class Reader {
   }
 
   void ReadNumber(JsonValue& out) {
+    if (ReadPlainNumber(out)) return;
     const char* start = _p;
     bool hasDot = false;
     while (_p != _end && !IsBreak(*_p)) hasDot |= *_p++ == '.';
@@ -344,6 +379,60 @@ class Reader {
       return;
     }
     out = JsonValue(std::int64_t{0});
+  }
+
+  // The common cases first, in one pass: a JSON number (RFC 8259 grammar) followed by a break. Up
+  // to 18 digits without a fraction or an exponent are an integer; a number with a fraction is a float,
+  // divided out exactly when its digits fit a double's mantissa and otherwise left to from_chars.
+  // Anything else (more digits, an exponent without a ".", a malformed text) is left to the general
+  // reading; both give the same values.
+  bool ReadPlainNumber(JsonValue& out) {
+    const char* p = _p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    std::uint64_t mantissa = 0;
+    while (p != _end && IsDigit(*p)) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    const std::ptrdiff_t integerDigits = p - digits;
+    if (integerDigits == 0 || integerDigits > 18) return false;
+    if (p == _end || IsBreak(*p)) {
+      const auto value = static_cast<std::int64_t>(mantissa);
+      out = JsonValue(negative ? -value : value);
+      _p = p;
+      return true;
+    }
+    if (*p != '.') return false;
+    const char* fraction = ++p;
+    while (p != _end && IsDigit(*p)) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    const std::ptrdiff_t fractionDigits = p - fraction;
+    if (fractionDigits == 0) return false;
+    bool exponent = false;
+    if (p != _end && (*p == 'e' || *p == 'E')) {
+      exponent = true;
+      ++p;
+      if (p != _end && (*p == '+' || *p == '-')) ++p;
+      const char* exponentDigits = p;
+      while (p != _end && IsDigit(*p)) ++p;
+      if (p == exponentDigits) return false;
+    }
+    if (p != _end && !IsBreak(*p)) return false;
+    double value;
+    if (!exponent && integerDigits + fractionDigits <= 15) {
+      // Both operands are exact, and one division rounds correctly.
+      value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+      if (negative) value = -value;
+    } else if (!ParseFloating(_p, p, value)) {
+      value = 0.0;
+    }
+    out = JsonValue(value);
+    _p = p;
+    return true;
   }
 
   // A bare word: true, false or null set `out`; any other word is no token (false).
@@ -370,6 +459,7 @@ class Reader {
   int _depth = 0;
   std::vector<JsonObject::Member> _members;
   std::vector<JsonValue> _elements;
+  JsonNodeArena _arena;
 };
 
 }  // namespace

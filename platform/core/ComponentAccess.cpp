@@ -51,6 +51,7 @@ std::unique_ptr<GameObject> ComponentAccess::NewStagedObject(std::string name) {
 
 void ComponentAccess::StageChild(GameObject& parent, GameObject& child) {
   child._transform._parent = &parent._transform;
+  child._transform.Touch();
   parent._transform._children.push_back(&child._transform);
 }
 
@@ -67,6 +68,7 @@ void ComponentAccess::Commit(std::vector<std::unique_ptr<GameObject>> staged, Tr
     objects.push_back(object);
     if (!object->GetTransform().Parent() && parent) {
       object->_transform._parent = parent;
+      object->_transform.Touch();
       parent->_children.push_back(&object->_transform);
     }
     RegisterObject(*object);
@@ -205,7 +207,10 @@ void ComponentAccess::ReleaseDestroyed() {
     if (object->IsAlive()) {
       // Never left pointing at a freed parent (a child attached while its parent was being destroyed).
       Transform* parent = object->_transform._parent;
-      if (parent && !parent->GetGameObject().IsAlive()) object->_transform._parent = nullptr;
+      if (parent && !parent->GetGameObject().IsAlive()) {
+        object->_transform._parent = nullptr;
+        object->_transform.Touch();
+      }
       continue;
     }
     Transform* parent = object->_transform.Parent();

@@ -73,6 +73,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
   Vec3 worldScale = LossyScale();
   if (_parent) _parent->DetachChild(*this);
   _parent = parent;
+  Touch();
   if (parent) parent->_children.push_back(this);
   if (keepWorldPose) {
     SetPosition(worldPosition);
@@ -124,6 +125,7 @@ Vec3 Transform::Position() const {
 
 void Transform::SetPosition(Vec3 world) {
   _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
+  Touch();
 }
 
 Quat Transform::Rotation() const {
@@ -132,10 +134,12 @@ Quat Transform::Rotation() const {
 
 void Transform::SetRotation(Quat world) {
   _localRotation = glm::normalize(_parent ? glm::inverse(_parent->Rotation()) * world : world);
+  Touch();
 }
 
 void Transform::SetLocalRotation(Quat local) {
   _localRotation = glm::normalize(local);
+  Touch();
 }
 
 Vec3 Transform::EulerAngles() const {
@@ -149,6 +153,7 @@ Vec3 Transform::LocalEulerAngles() const {
 }
 void Transform::SetLocalEulerAngles(Vec3 degrees) {
   _localRotation = QuatFromEulerDegrees(degrees);
+  Touch();
 }
 
 Vec3 Transform::LossyScale() const {

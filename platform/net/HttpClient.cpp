@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "CurlLibrary.h"
 #include "HttpFrameHook.h"
 #include "HttpNetworkThread.h"
 
@@ -19,7 +20,7 @@ constexpr const char* kAbortedText = "Request aborted";
 struct ClientState {
   // libcurl's global set-up comes first, so that its own exit handlers run after the network
   // thread has been stopped by this state's destructor.
-  ClientState() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  ClientState() { Curl(); }
 
   std::unique_ptr<HttpNetworkThread> network;  // started by the first request
   std::unordered_map<std::uint64_t, std::shared_ptr<HttpRequest>> inFlight;
@@ -53,7 +54,7 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* userData) {
 }
 
 bool AppendHeader(HttpTransfer& transfer, const char* header) {
-  curl_slist* extended = curl_slist_append(transfer.headers, header);
+  curl_slist* extended = Curl().slist_append(transfer.headers, header);
   if (extended == nullptr) return false;
   transfer.headers = extended;
   return true;
@@ -97,29 +98,29 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
   auto set = [&code](CURLcode result) {
     if (code == CURLE_OK) code = result;
   };
-  set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer));
-  set(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
-  set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+  set(Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer));
+  set(Curl().easy_setopt(easy, CURLOPT_URL, url.c_str()));
+  set(Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
   // An exchange without a content type is a GET.
   const bool isGet = contentType.empty();
-  set(curl_easy_setopt(easy, isGet ? CURLOPT_HTTPGET : CURLOPT_POST, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBody));
-  set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.body));
+  set(Curl().easy_setopt(easy, isGet ? CURLOPT_HTTPGET : CURLOPT_POST, 1L));
+  set(Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBody));
+  set(Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t.body));
 
   // Verification is not optional: there is deliberately no way to turn it off.
-  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
   if (!trust.file.empty()) {
-    set(curl_easy_setopt(easy, CURLOPT_CAINFO, trust.file.c_str()));
+    set(Curl().easy_setopt(easy, CURLOPT_CAINFO, trust.file.c_str()));
     // Either only the given CAs, or the system's directory beside them.
-    set(curl_easy_setopt(easy, CURLOPT_CAPATH,
-                         trust.besidesSystem ? HttpClient::kSystemCaDirectory : nullptr));
+    set(Curl().easy_setopt(easy, CURLOPT_CAPATH,
+                           trust.besidesSystem ? HttpClient::kSystemCaDirectory : nullptr));
   }
 
   if (options.timeoutSeconds > 0) {
     const long milliseconds = std::max(1L, std::lround(options.timeoutSeconds * 1000.0));
-    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds));
+    set(Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds));
   }
 
   bool headersOk = true;
@@ -128,7 +129,7 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
   }
   if (isGet) {
     if (!headersOk) return CURLE_OUT_OF_MEMORY;
-    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers));
+    set(Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers));
     return code;
   }
   headersOk = headersOk && AppendHeader(t, ("Content-Type: " + std::string(contentType)).c_str());
@@ -136,14 +137,14 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
   headersOk = headersOk && AppendHeader(t, "Expect:");
   if (options.chunked) {
     headersOk = headersOk && AppendHeader(t, "Transfer-Encoding: chunked");
-    set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, &ReadUpload));
-    set(curl_easy_setopt(easy, CURLOPT_READDATA, &t));
+    set(Curl().easy_setopt(easy, CURLOPT_READFUNCTION, &ReadUpload));
+    set(Curl().easy_setopt(easy, CURLOPT_READDATA, &t));
   } else {
-    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload.size())));
-    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.upload.data()));
+    set(Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload.size())));
+    set(Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, t.upload.data()));
   }
   if (!headersOk) return CURLE_OUT_OF_MEMORY;
-  set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers));
+  set(Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers));
   return code;
 }
 
@@ -177,7 +178,7 @@ std::shared_ptr<HttpRequest> HttpClient::StartExchange(std::string url, std::str
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->id = request->_id;
   transfer->upload = std::move(body);
-  transfer->easy = curl_easy_init();
+  transfer->easy = Curl().easy_init();
   HttpNetworkThread* network = Network();
   if (network == nullptr || transfer->easy == nullptr) {
     request->Finish(0, {}, "HTTP client could not be initialized");
@@ -188,7 +189,7 @@ std::shared_ptr<HttpRequest> HttpClient::StartExchange(std::string url, std::str
   const CURLcode configured = Configure(*transfer, request->_url, options, trust, contentType);
   if (configured != CURLE_OK) {
     request->Finish(
-        0, {}, transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(configured));
+        0, {}, transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : Curl().easy_strerror(configured));
     return request;
   }
   state.inFlight.emplace(request->_id, request);
@@ -206,6 +207,10 @@ void HttpClient::Pump() {
     state.inFlight.erase(found);
     request->Finish(outcome.status, std::move(outcome.body), std::move(outcome.error));
   }
+}
+
+void HttpClient::LoadInBackground() {
+  CurlLibrary::LoadInBackground();
 }
 
 size_t HttpClient::InFlightCount() {

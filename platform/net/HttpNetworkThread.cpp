@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "CurlLibrary.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -15,18 +16,18 @@ constexpr int kIdleWaitMilliseconds = 1000;
 
 std::string ErrorText(CURLcode code, const char* errorBuffer) {
   if (errorBuffer[0] != '\0') return errorBuffer;
-  return curl_easy_strerror(code);
+  return Curl().easy_strerror(code);
 }
 
 }  // namespace
 
 HttpTransfer::~HttpTransfer() {
-  if (easy != nullptr) curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
+  if (easy != nullptr) Curl().easy_cleanup(easy);
+  Curl().slist_free_all(headers);
 }
 
 HttpNetworkThread::HttpNetworkThread() {
-  _multi = curl_multi_init();
+  _multi = Curl().multi_init();
   if (_multi == nullptr) {
     Log::Error("HTTP client: libcurl could not be initialized");
     return;
@@ -40,11 +41,11 @@ HttpNetworkThread::~HttpNetworkThread() {
     std::lock_guard lock(_mutex);
     _stopping = true;
   }
-  curl_multi_wakeup(_multi);
+  Curl().multi_wakeup(_multi);
   if (_thread.joinable()) _thread.join();
-  for (auto& [easy, transfer] : _running) curl_multi_remove_handle(_multi, easy);
+  for (auto& [easy, transfer] : _running) Curl().multi_remove_handle(_multi, easy);
   _running.clear();
-  curl_multi_cleanup(_multi);
+  Curl().multi_cleanup(_multi);
 }
 
 void HttpNetworkThread::Submit(std::unique_ptr<HttpTransfer> transfer) {
@@ -52,7 +53,7 @@ void HttpNetworkThread::Submit(std::unique_ptr<HttpTransfer> transfer) {
     std::lock_guard lock(_mutex);
     _submitted.push_back(std::move(transfer));
   }
-  curl_multi_wakeup(_multi);
+  Curl().multi_wakeup(_multi);
 }
 
 void HttpNetworkThread::Cancel(std::uint64_t id) {
@@ -60,7 +61,7 @@ void HttpNetworkThread::Cancel(std::uint64_t id) {
     std::lock_guard lock(_mutex);
     _cancelled.push_back(id);
   }
-  curl_multi_wakeup(_multi);
+  Curl().multi_wakeup(_multi);
 }
 
 std::vector<HttpOutcome> HttpNetworkThread::TakeOutcomes() {
@@ -87,19 +88,19 @@ void HttpNetworkThread::Run() {
     StartSubmitted(std::move(submitted));
     DropCancelled(cancelled);
     int running = 0;
-    const CURLMcode performed = curl_multi_perform(_multi, &running);
-    if (performed != CURLM_OK) Log::Error(std::string("HTTP client: ") + curl_multi_strerror(performed));
+    const CURLMcode performed = Curl().multi_perform(_multi, &running);
+    if (performed != CURLM_OK) Log::Error(std::string("HTTP client: ") + Curl().multi_strerror(performed));
     CollectFinished();
-    curl_multi_poll(_multi, nullptr, 0, kIdleWaitMilliseconds, nullptr);
+    Curl().multi_poll(_multi, nullptr, 0, kIdleWaitMilliseconds, nullptr);
   }
 }
 
 void HttpNetworkThread::StartSubmitted(std::vector<std::unique_ptr<HttpTransfer>> submitted) {
   for (auto& transfer : submitted) {
-    const CURLMcode added = curl_multi_add_handle(_multi, transfer->easy);
+    const CURLMcode added = Curl().multi_add_handle(_multi, transfer->easy);
     if (added != CURLM_OK) {
       std::lock_guard lock(_mutex);
-      _outcomes.push_back({transfer->id, 0, {}, curl_multi_strerror(added)});
+      _outcomes.push_back({transfer->id, 0, {}, Curl().multi_strerror(added)});
       continue;
     }
     CURL* easy = transfer->easy;
@@ -111,7 +112,7 @@ void HttpNetworkThread::DropCancelled(const std::vector<std::uint64_t>& cancelle
   for (std::uint64_t id : cancelled) {
     for (auto it = _running.begin(); it != _running.end(); ++it) {
       if (it->second->id != id) continue;
-      curl_multi_remove_handle(_multi, it->first);
+      Curl().multi_remove_handle(_multi, it->first);
       _running.erase(it);
       break;
     }
@@ -120,7 +121,7 @@ void HttpNetworkThread::DropCancelled(const std::vector<std::uint64_t>& cancelle
 
 void HttpNetworkThread::CollectFinished() {
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
+  while (CURLMsg* message = Curl().multi_info_read(_multi, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     CURL* easy = message->easy_handle;
     const CURLcode result = message->data.result;
@@ -128,13 +129,13 @@ void HttpNetworkThread::CollectFinished() {
     if (found == _running.end()) continue;
     std::unique_ptr<HttpTransfer> transfer = std::move(found->second);
     _running.erase(found);
-    curl_multi_remove_handle(_multi, easy);
+    Curl().multi_remove_handle(_multi, easy);
 
     HttpOutcome outcome;
     outcome.id = transfer->id;
     if (result == CURLE_OK) {
       long status = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
       outcome.status = static_cast<int>(status);
       outcome.body = std::move(transfer->body);
     } else {

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <map>
@@ -20,6 +21,8 @@
 namespace platform {
 namespace {
 
+// Meshes are flat: each triangle's vertices share its normal, so the light is worked out per vertex
+// and the colour handed on flat, which is the per-pixel result at a fraction of the cost.
 constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -32,31 +35,38 @@ layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProjection;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  gl_Position = uViewProjection * (model * vec4(aPosition, 1.0));
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
-  vColor = iColor;
-}
-)";
-
-constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec4 vColor;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform int uUnlit;
-out vec4 fragColor;
+flat out vec4 vColor;
 void main() {
-  vec3 color = vColor.rgb;
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  gl_Position = uViewProjection * (model * vec4(aPosition, 1.0));
+  vec3 color = iColor.rgb;
   if (uUnlit == 0) {
-    float diffuse = max(dot(normalize(vNormal), uToLight), 0.0);
-    color *= uAmbient + uLightColor * diffuse;
+    vec3 normal = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+    color *= uAmbient + uLightColor * max(dot(normal, uToLight), 0.0);
   }
-  fragColor = vec4(color, vColor.a);
+  vColor = vec4(color, iColor.a);
+}
+)";
+
+// Shared by the instanced meshes and the merged scenery, whose colours come lit already.
+constexpr const char* kFlatFragment = R"(#version 330 core
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+constexpr const char* kStaticVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProjection;
+flat out vec4 vColor;
+void main() {
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+  vColor = aColor;
 }
 )";
 
@@ -137,16 +147,26 @@ void main() { fragColor = texture(uTexture, vUv) * vColor; }
 
 constexpr float kCorners[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
 
+// Whether a shader compiled or a program linked (`status`); if not, `error` gets `failure` and the
+// object's log.
+template <typename GetInteger, typename GetLog>
+bool Built(GLuint object, GLenum status, GetInteger getInteger, GetLog getLog, const char* failure,
+           std::string& error) {
+  GLint ok = GL_FALSE;
+  getInteger(object, status, &ok);
+  if (ok) return true;
+  char log[1024] = {};
+  getLog(object, sizeof log, nullptr, log);
+  error = std::string(failure) + log;
+  return false;
+}
+
 GLuint CompileShader(GLenum kind, const char* source, std::string& error) {
   GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("shader does not compile: ") + log;
+  if (!Built(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog,
+             "shader does not compile: ", error)) {
     glDeleteShader(shader);
     return 0;
   }
@@ -167,12 +187,8 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, std::st
   glLinkProgram(program);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    error = std::string("shader program does not link: ") + log;
+  if (!Built(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
+             "shader program does not link: ", error)) {
     glDeleteProgram(program);
     return 0;
   }
@@ -203,9 +219,12 @@ struct GpuTexture {
 }  // namespace
 
 struct GlRenderer::GlState {
-  GLuint meshProgram = 0, shadowProgram = 0, particleProgram = 0, coloredProgram = 0;
+  GLuint meshProgram = 0, staticProgram = 0, shadowProgram = 0, particleProgram = 0, coloredProgram = 0;
   GLuint instanceBuffer = 0, cornerBuffer = 0, shadowBuffer = 0, particleBuffer = 0, streamBuffer = 0;
-  GLuint shadowVao = 0, particleVao = 0, trailVao = 0, uiVao = 0;
+  GLuint staticVertices = 0, staticIndices = 0;
+  GLuint shadowVao = 0, particleVao = 0, trailVao = 0, uiVao = 0, staticVao = 0;
+  std::vector<GLsizei> rangeCounts;
+  std::vector<const void*> rangeOffsets;
   GLuint sceneFramebuffer = 0, sceneColor = 0, sceneDepth = 0;
   int sceneWidth = 0, sceneHeight = 0;
   std::map<std::uint64_t, GpuMesh> meshes;
@@ -216,12 +235,13 @@ struct GlRenderer::GlState {
   ~GlState() {
     for (auto& [id, mesh] : meshes) Delete(mesh);
     for (auto& [image, texture] : textures) glDeleteTextures(1, &texture.texture);
-    for (GLuint program : {meshProgram, shadowProgram, particleProgram, coloredProgram})
+    for (GLuint program : {meshProgram, staticProgram, shadowProgram, particleProgram, coloredProgram})
       glDeleteProgram(program);
-    GLuint buffers[] = {instanceBuffer, cornerBuffer, shadowBuffer, particleBuffer, streamBuffer};
-    glDeleteBuffers(5, buffers);
-    GLuint arrays[] = {shadowVao, particleVao, trailVao, uiVao};
-    glDeleteVertexArrays(4, arrays);
+    GLuint buffers[] = {instanceBuffer, cornerBuffer,   shadowBuffer, particleBuffer,
+                        streamBuffer,   staticVertices, staticIndices};
+    glDeleteBuffers(7, buffers);
+    GLuint arrays[] = {shadowVao, particleVao, trailVao, uiVao, staticVao};
+    glDeleteVertexArrays(5, arrays);
     glDeleteFramebuffers(1, &sceneFramebuffer);
     glDeleteTextures(1, &sceneColor);
     glDeleteRenderbuffers(1, &sceneDepth);
@@ -234,8 +254,9 @@ struct GlRenderer::GlState {
   }
 
   bool Build(std::string& error) {
-    meshProgram = LinkProgram(kMeshVertex, kMeshFragment, error);
-    if (meshProgram) shadowProgram = LinkProgram(kShadowVertex, kShadowFragment, error);
+    meshProgram = LinkProgram(kMeshVertex, kFlatFragment, error);
+    if (meshProgram) staticProgram = LinkProgram(kStaticVertex, kFlatFragment, error);
+    if (staticProgram) shadowProgram = LinkProgram(kShadowVertex, kShadowFragment, error);
     if (shadowProgram) particleProgram = LinkProgram(kParticleVertex, kParticleFragment, error);
     if (particleProgram) coloredProgram = LinkProgram(kColoredVertex, kColoredFragment, error);
     if (!coloredProgram) return false;
@@ -245,6 +266,8 @@ struct GlRenderer::GlState {
     glGenBuffers(1, &shadowBuffer);
     glGenBuffers(1, &particleBuffer);
     glGenBuffers(1, &streamBuffer);
+    glGenBuffers(1, &staticVertices);
+    glGenBuffers(1, &staticIndices);
     glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
 
@@ -270,6 +293,15 @@ struct GlRenderer::GlState {
     FloatAttribute(0, 3, sizeof(ColoredVertex), offsetof(ColoredVertex, position), false);
     FloatAttribute(2, 4, sizeof(ColoredVertex), offsetof(ColoredVertex, color), false);
     glDisableVertexAttribArray(1);
+
+    glGenVertexArrays(1, &staticVao);
+    glBindVertexArray(staticVao);
+    glBindBuffer(GL_ARRAY_BUFFER, staticVertices);
+    FloatAttribute(0, 3, sizeof(StaticVertex), offsetof(StaticVertex, position), false);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(StaticVertex),
+                          Offset(offsetof(StaticVertex, color)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, staticIndices);
 
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
@@ -379,6 +411,35 @@ struct GlRenderer::GlState {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
   }
 
+  // The merged scenery: its buffers follow the geometry whenever it was merged anew.
+  void DrawStatic(StaticGeometry& statics, const std::vector<IndexRange>& ranges,
+                  const Mat4& viewProjection) {
+    if (statics.Changed()) {
+      glBindVertexArray(staticVao);
+      glBindBuffer(GL_ARRAY_BUFFER, staticVertices);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(statics.Vertices().size() * sizeof(StaticVertex)),
+                   statics.Vertices().data(), GL_STATIC_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(statics.Indices().size() * sizeof(std::uint32_t)),
+                   statics.Indices().data(), GL_STATIC_DRAW);
+      statics.GeometryTaken();
+    }
+    if (ranges.empty()) return;
+    rangeCounts.clear();
+    rangeOffsets.clear();
+    for (const IndexRange& range : ranges) {
+      rangeCounts.push_back(static_cast<GLsizei>(range.count));
+      rangeOffsets.push_back(Offset(range.first * sizeof(std::uint32_t)));
+    }
+    glUseProgram(staticProgram);
+    glUniformMatrix4fv(glGetUniformLocation(staticProgram, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(viewProjection));
+    glBindVertexArray(staticVao);
+    glMultiDrawElements(GL_TRIANGLES, rangeCounts.data(), GL_UNSIGNED_INT, rangeOffsets.data(),
+                        static_cast<GLsizei>(ranges.size()));
+    ++drawCalls;
+  }
+
   void DrawMeshBatches(const std::vector<MeshBatch>& batches) {
     if (batches.empty()) return;
     std::vector<MeshInstance> instances;
@@ -438,20 +499,39 @@ void GlRenderer::ClearOnly() {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlRenderer::DrawScene(int renderWidth, int renderHeight) {
+void GlRenderer::DrawScene(int renderWidth, int renderHeight, bool direct, bool hidden) {
   GlState& gl = *_gl;
-  glBindFramebuffer(GL_FRAMEBUFFER, gl.sceneFramebuffer);
-  glViewport(0, 0, renderWidth, renderHeight);
   const Camera* camera = Camera::Main();
   const Color background = camera ? camera->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1.0f};
-  glClearColor(background.r, background.g, background.b, 1.0f);
   glDepthMask(GL_TRUE);
+  if (direct) {
+    // Straight into the window: the bars around the picture black, the picture the background.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool bars = _picture.x != 0 || _picture.y != 0 || _picture.width != _drawableWidth ||
+                      _picture.height != _drawableHeight;
+    glDisable(GL_SCISSOR_TEST);
+    if (bars) {
+      glViewport(0, 0, _drawableWidth, _drawableHeight);
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(_picture.x, _picture.y, _picture.width, _picture.height);
+    }
+    glViewport(_picture.x, _picture.y, _picture.width, _picture.height);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.sceneFramebuffer);
+    glViewport(0, 0, renderWidth, renderHeight);
+  }
+  glClearColor(background.r, background.g, background.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   _stats.meshInstances = 0;
   _stats.particles = 0;
-  if (camera) {
-    const SceneBatches scene = SceneBatches::Build(*camera);
+  if (camera && !hidden) {
+    const SceneBatches scene = SceneBatches::Build(*camera, _statics, Screen::Aspect());
     _stats.meshInstances = scene.InstanceCount();
+    _stats.mergedRenderers = _statics.MergedRenderers();
+    _stats.merges = _statics.Merges();
     _stats.particles = scene.particles.size();
     const Mat4 viewProjection = camera->ProjectionMatrix(Screen::Aspect()) * camera->ViewMatrix();
     const RenderSettings& settings = RenderSettings::Current();
@@ -472,6 +552,7 @@ void GlRenderer::DrawScene(int renderWidth, int renderHeight) {
     glUniform3fv(glGetUniformLocation(gl.meshProgram, "uAmbient"), 1,
                  glm::value_ptr(Vec3(settings.ambientColor)));
     gl.DrawMeshBatches(scene.opaque);
+    gl.DrawStatic(_statics, scene.staticRanges, viewProjection);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -528,7 +609,7 @@ void GlRenderer::DrawScene(int renderWidth, int renderHeight) {
   }
 }
 
-void GlRenderer::ScaleSceneIntoPicture(int renderWidth, int renderHeight) {
+void GlRenderer::ScaleSceneIntoPicture(int /*renderWidth*/, int /*renderHeight*/) {
   GlState& gl = *_gl;
   // The bars around the picture stay black.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -536,13 +617,6 @@ void GlRenderer::ScaleSceneIntoPicture(int renderWidth, int renderHeight) {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (renderWidth == _picture.width && renderHeight == _picture.height) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.sceneFramebuffer);
-    glBlitFramebuffer(0, 0, renderWidth, renderHeight, _picture.x, _picture.y, _picture.x + _picture.width,
-                      _picture.y + _picture.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return;
-  }
   // Scaling: a textured quad, which software rasterisers do much faster than a scaled blit.
   glViewport(_picture.x, _picture.y, _picture.width, _picture.height);
   glDisable(GL_BLEND);
@@ -565,7 +639,6 @@ void GlRenderer::ScaleSceneIntoPicture(int renderWidth, int renderHeight) {
 
 void GlRenderer::DrawInterface(int renderWidth, int renderHeight) {
   GlState& gl = *_gl;
-  CollectInterface(_ui);
   if (RenderSettings::Current().showStats) {
     char overlay[128];
     std::snprintf(overlay, sizeof overlay, "%d draw calls\n%.0f fps\n%dx%d", _stats.drawCalls,
@@ -596,10 +669,13 @@ void GlRenderer::DrawInterface(int renderWidth, int renderHeight) {
     glActiveTexture(GL_TEXTURE0);
     gl.Upload(gl.streamBuffer, _ui.Vertices().data(), _ui.Vertices().size() * sizeof(UiVertex));
     glBindVertexArray(gl.uiVao);
+    const size_t visible = _ui.FirstVisibleVertex();
     for (const UiCommand& command : _ui.Commands()) {
+      const size_t end = command.firstVertex + command.vertexCount;
+      if (end <= visible) continue;  // under a cover of the whole picture
+      const size_t first = std::max(command.firstVertex, visible);
       glBindTexture(GL_TEXTURE_2D, gl.TextureFor(command.texture));
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(command.firstVertex),
-                   static_cast<GLsizei>(command.vertexCount));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
       ++gl.drawCalls;
     }
     glDisable(GL_BLEND);
@@ -615,13 +691,22 @@ void GlRenderer::RenderFrame() {
   CountFrame();
   gl.drawCalls = 0;
   if (_stats.frames % 120 == 0) gl.DropUnused();
+  // The interface first: an opaque element over the whole picture leaves the scene unseen.
+  CollectInterface(_ui);
+  const bool sceneHidden = _ui.CoversPicture();
   const int renderWidth = Screen::RenderWidth(), renderHeight = Screen::RenderHeight();
-  gl.EnsureSceneTarget(renderWidth, renderHeight);
+  // At full scale the scene goes straight into the window; smaller, it is drawn apart and scaled up.
+  const bool direct = sceneHidden || (renderWidth == _picture.width && renderHeight == _picture.height);
+  if (!direct) gl.EnsureSceneTarget(renderWidth, renderHeight);
   _stats.renderWidth = renderWidth;
   _stats.renderHeight = renderHeight;
 
-  DrawScene(renderWidth, renderHeight);
-  ScaleSceneIntoPicture(renderWidth, renderHeight);
+  DrawScene(renderWidth, renderHeight, direct, sceneHidden);
+  if (!direct) ScaleSceneIntoPicture(renderWidth, renderHeight);
+  // Hands the scene to the rasteriser before the interface goes on top. A software rasteriser that
+  // gets the whole frame in one piece keeps far more memory for it (about 65 MB more with llvmpipe
+  // for the shipped level drawn straight into the window), and starts on it later.
+  glFlush();
   _stats.sceneDrawCalls = gl.drawCalls;
   DrawInterface(renderWidth, renderHeight);
   CheckDrawCallBudget();

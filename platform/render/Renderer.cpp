@@ -40,18 +40,23 @@ void NullRenderer::RenderFrame() {
   _stats.sceneDrawCalls = 0;
   _stats.meshInstances = 0;
   _stats.particles = 0;
-  if (const Camera* camera = Camera::Main()) {
-    const SceneBatches scene = SceneBatches::Build(*camera);
+  CollectInterface(_ui);
+  const Camera* camera = Camera::Main();
+  if (camera && !_ui.CoversPicture()) {
+    const SceneBatches scene = SceneBatches::Build(*camera, _statics, Screen::Aspect());
+    if (_statics.Changed()) _statics.GeometryTaken();
     _stats.sceneDrawCalls = scene.DrawCalls();
     _stats.meshInstances = scene.InstanceCount();
+    _stats.mergedRenderers = _statics.MergedRenderers();
+    _stats.merges = _statics.Merges();
     _stats.particles = scene.particles.size();
   }
   // A scene drawn smaller than the picture takes one more draw to be scaled up.
-  if (Screen::RenderWidth() != Screen::Width() || Screen::RenderHeight() != Screen::Height()) {
+  if (!_ui.CoversPicture() &&
+      (Screen::RenderWidth() != Screen::Width() || Screen::RenderHeight() != Screen::Height())) {
     ++_stats.sceneDrawCalls;
   }
-  CollectInterface(_ui);
-  _stats.uiDrawCalls = _ui.DrawCalls();
+  _stats.uiDrawCalls = static_cast<int>(_ui.VisibleDrawCalls());
   _stats.uiVertices = _ui.Vertices().size();
   _stats.drawCalls = _stats.sceneDrawCalls + _stats.uiDrawCalls;
   CheckDrawCallBudget();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/GameObject.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/scene3d/Camera.h"
 #include "platform/scene3d/ParticleSystem.h"
@@ -75,31 +76,25 @@ struct TransparentItem {
   std::shared_ptr<const Mesh> mesh;
 };
 
-}  // namespace
-
-int SceneBatches::DrawCalls() const {
-  return static_cast<int>(opaque.size() + transparent.size()) + (shadows.empty() ? 0 : 1) +
-         (trailTriangles.empty() ? 0 : 1) + (particles.empty() ? 0 : 1);
+// Whether a renderer's mesh, as placed, may touch the view volume (a bounding sphere test).
+bool MayBeSeen(const MeshRenderer& renderer, const Mesh& mesh, const Frustum& frustum) {
+  const Mat4 model = renderer.GetTransform().LocalToWorld();
+  const Vec3 center = Vec3(model * Vec4((mesh.BoundsMin() + mesh.BoundsMax()) * 0.5f, 1.0f));
+  const float scale =
+      std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+  return frustum.ContainsSphere(center, glm::length(mesh.BoundsMax() - mesh.BoundsMin()) * 0.5f * scale);
 }
 
-size_t SceneBatches::InstanceCount() const {
-  size_t count = 0;
-  for (const auto& batch : opaque) count += batch.instances.size();
-  for (const auto& batch : transparent) count += batch.instances.size();
-  return count;
-}
-
-SceneBatches SceneBatches::Build(const Camera& camera) {
-  SceneBatches batches;
-  const Vec3 eye = camera.GetTransform().Position();
+// Instances grouped into batches (see the header), from the renderers in `renderers`, skipping those
+// `frustum` rules out. Blob shadows are left to the caller.
+void BatchInstances(const std::vector<const MeshRenderer*>& renderers, Vec3 eye, const Frustum& frustum,
+                    SceneBatches& batches) {
   std::map<std::pair<std::uint64_t, MaterialKind>, size_t> opaqueIndex;
   std::vector<TransparentItem> transparentItems;
-
-  for (const MeshRenderer* renderer : MeshRenderer::AllEnabled()) {
-    if (!renderer->IsActiveAndEnabled()) continue;
+  for (const MeshRenderer* renderer : renderers) {
     std::shared_ptr<const Mesh> mesh = renderer->ResolvedMesh();
     if (!mesh || mesh->Indices().empty() || renderer->color.a <= 0.0f) continue;
-    if (renderer->blobShadow) AddBlobShadow(*renderer, *mesh, batches.shadows);
+    if (!MayBeSeen(*renderer, *mesh, frustum)) continue;
     if (renderer->IsTransparent()) {
       const float distance = glm::distance(renderer->GetTransform().Position(), eye);
       transparentItems.push_back({distance, renderer, std::move(mesh)});
@@ -121,13 +116,69 @@ SceneBatches SceneBatches::Build(const Camera& camera) {
     if (!joinsLast) batches.transparent.push_back({item.mesh, item.renderer->material, true, {}});
     batches.transparent.back().instances.push_back(InstanceOf(*item.renderer));
   }
+}
 
+void AddShadows(const Frustum& frustum, std::vector<BlobShadow>& shadows) {
+  for (const MeshRenderer* renderer : MeshRenderer::AllEnabled()) {
+    if (!renderer->blobShadow || !renderer->IsActiveAndEnabled() || renderer->color.a <= 0.0f) continue;
+    const Mesh* mesh = renderer->ResolvedMeshPointer();
+    if (mesh == nullptr || mesh->Indices().empty()) continue;
+    const size_t before = shadows.size();
+    AddBlobShadow(*renderer, *mesh, shadows);
+    if (shadows.size() > before && !frustum.ContainsSphere(shadows.back().center, shadows.back().radius)) {
+      shadows.pop_back();
+    }
+  }
+}
+
+void AddTrailsAndParticles(Vec3 eye, SceneBatches& batches) {
   for (const TrailRenderer* trail : TrailRenderer::AllEnabled()) {
     if (trail->IsActiveAndEnabled()) AddTrail(*trail, eye, batches.trailTriangles);
   }
   for (const ParticleSystem* system : ParticleSystem::AllEnabled()) {
     if (system->IsActiveAndEnabled()) AddParticles(*system, batches.particles);
   }
+}
+
+}  // namespace
+
+int SceneBatches::DrawCalls() const {
+  return static_cast<int>(opaque.size() + transparent.size()) + (staticRanges.empty() ? 0 : 1) +
+         (shadows.empty() ? 0 : 1) + (trailTriangles.empty() ? 0 : 1) + (particles.empty() ? 0 : 1);
+}
+
+size_t SceneBatches::InstanceCount() const {
+  size_t count = staticInstances;
+  for (const auto& batch : opaque) count += batch.instances.size();
+  for (const auto& batch : transparent) count += batch.instances.size();
+  return count;
+}
+
+SceneBatches SceneBatches::Build(const Camera& camera) {
+  SceneBatches batches;
+  const Vec3 eye = camera.GetTransform().Position();
+  std::vector<const MeshRenderer*> renderers;
+  for (const MeshRenderer* renderer : MeshRenderer::AllEnabled()) {
+    if (renderer->IsActiveAndEnabled()) renderers.push_back(renderer);
+  }
+  const Frustum everything;
+  BatchInstances(renderers, eye, everything, batches);
+  AddShadows(everything, batches.shadows);
+  AddTrailsAndParticles(eye, batches);
+  return batches;
+}
+
+SceneBatches SceneBatches::Build(const Camera& camera, StaticGeometry& statics, float aspect) {
+  SceneBatches batches;
+  const Vec3 eye = camera.GetTransform().Position();
+  const Frustum frustum(camera.ProjectionMatrix(aspect) * camera.ViewMatrix());
+  std::vector<const MeshRenderer*> loose;
+  statics.Update(MeshRenderer::AllEnabled(), RenderSettings::Current(), loose);
+  statics.Visible(frustum, eye, batches.staticRanges);
+  batches.staticInstances = statics.MergedRenderers();
+  BatchInstances(loose, eye, frustum, batches);
+  AddShadows(frustum, batches.shadows);
+  AddTrailsAndParticles(eye, batches);
   return batches;
 }
 

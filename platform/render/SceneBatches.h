@@ -5,12 +5,17 @@
 // Grouping: opaque instances of one mesh and one material are one batch whatever their colours (the
 // colour is per instance). Transparent instances are sorted back to front from the camera and only
 // neighbours in that order share a batch, so blending stays right.
+//
+// The renderers build their frames with a StaticGeometry: what stays put is drawn from its merged
+// buffer (one draw for all of it, see StaticGeometry), only the rest becomes instance batches, and
+// instances and blob shadows outside the camera's view volume are left out.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/render/StaticGeometry.h"
 #include "platform/scene3d/Mesh.h"
 #include "platform/scene3d/MeshRenderer.h"
 
@@ -49,18 +54,25 @@ struct ColoredVertex {
 };
 
 struct SceneBatches {
+  std::vector<IndexRange> staticRanges;  // of the merged scenery, drawn together
+  size_t staticInstances = 0;            // renderers in the merged scenery
   std::vector<MeshBatch> opaque;
   std::vector<MeshBatch> transparent;  // back to front
   std::vector<BlobShadow> shadows;
   std::vector<ColoredVertex> trailTriangles;
   std::vector<Billboard> particles;
 
-  // One per mesh batch, and one each for shadows, trails and particles when there are any.
+  // One per mesh batch, and one each for the merged scenery, shadows, trails and particles when
+  // there are any.
   int DrawCalls() const;
   size_t InstanceCount() const;
 
-  // Gathers every enabled render component on an active object, seen from `camera`.
+  // Gathers every enabled render component on an active object, seen from `camera`, each renderer
+  // as an instance of a batch.
   static SceneBatches Build(const Camera& camera);
+  // The frame as the renderers draw it: what stays put from `statics`, the rest as instances, with
+  // what lies outside the view volume (picture aspect `aspect`) left out.
+  static SceneBatches Build(const Camera& camera, StaticGeometry& statics, float aspect);
 };
 
 }  // namespace platform

@@ -101,6 +101,23 @@ void UiBatch::Quad(const UiQuad& quad) {
       return;
   }
   Rect(texture, min, max, uvBottomLeft, uvTopRight, quad.color, quad.center, quad.rotation);
+  if (quad.sprite.empty() && quad.rotation == 0.0f) NoteCover(min, max, quad.color.a);
+}
+
+void UiBatch::NoteCover(Vec2 min, Vec2 max, float alpha) {
+  if (alpha < 1.0f || min.x > 0.0f || min.y > 0.0f || max.x < static_cast<float>(Screen::Width()) ||
+      max.y < static_cast<float>(Screen::Height())) {
+    return;
+  }
+  _covered = true;
+  _firstVisibleVertex = _vertices.size() - 6;  // the cover's own two triangles
+}
+
+size_t UiBatch::VisibleDrawCalls() const {
+  return static_cast<size_t>(
+      std::count_if(_commands.begin(), _commands.end(), [this](const UiCommand& command) {
+        return command.firstVertex + command.vertexCount > _firstVisibleVertex;
+      }));
 }
 
 void UiBatch::RadialFill(const std::shared_ptr<const Image>& texture, const UiQuad& quad) {
@@ -219,6 +236,7 @@ void UiBatch::Finish() {
   const Vec2 size{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
   Rect(SpriteLibrary::Get(SpriteLibrary::kWhite), Vec2{0.0f}, size, {0.0f, 1.0f}, {1.0f, 0.0f}, cover,
        size * 0.5f, 0.0f);
+  NoteCover(Vec2{0.0f}, size, cover.a);
   _faderAlpha = 0.0f;
 }
 
@@ -226,6 +244,8 @@ void UiBatch::Clear() {
   _vertices.clear();
   _commands.clear();
   _faderAlpha = 0.0f;
+  _covered = false;
+  _firstVisibleVertex = 0;
 }
 
 }  // namespace platform

@@ -189,11 +189,24 @@ Mesh::Mesh(std::vector<MeshVertex> vertices, std::vector<std::uint32_t> indices)
   }
 }
 
-std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveKind kind) {
+namespace {
+
+const std::array<std::shared_ptr<const Mesh>, 7>& Primitives() {
   static const std::array<std::shared_ptr<const Mesh>, 7> primitives = {
       MakeBox(), MakeSphere(), MakeCylinder(), MakeCapsule(), MakePlane(), MakeCone(), MakeQuad()};
+  return primitives;
+}
+
+}  // namespace
+
+std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveKind kind) {
   const auto index = static_cast<size_t>(kind);
-  return index < primitives.size() ? primitives[index] : nullptr;
+  return index < Primitives().size() ? Primitives()[index] : nullptr;
+}
+
+const Mesh* Mesh::PrimitiveMesh(PrimitiveKind kind) {
+  const auto index = static_cast<size_t>(kind);
+  return index < Primitives().size() ? Primitives()[index].get() : nullptr;
 }
 
 std::shared_ptr<const Mesh> Mesh::FromTriangles(std::span<const Vec3> positions,

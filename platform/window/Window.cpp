@@ -39,7 +39,8 @@ Opened TryOpen(const WindowOptions& options, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene has its own depth buffer
+  // At render scale 1 the scene is drawn straight into the window, which needs a depth buffer.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   Opened opened;
@@ -65,11 +66,62 @@ bool DriverChosenByUser() {
   return driver && *driver;
 }
 
+// The driver load begun by BeginLoadingDriver: the thread, and the video subsystem reference it was
+// begun under, which Open gives back once it holds its own. An SDL thread, so that what SDL keeps per
+// thread goes with it.
+struct DriverLoad {
+  SDL_Thread* thread = nullptr;
+  bool holdsVideo = false;
+  std::function<void()> afterwards;
+  ~DriverLoad() { Join(); }
+  void Join() {
+    if (thread != nullptr) SDL_WaitThread(thread, nullptr);
+    thread = nullptr;
+  }
+};
+
+DriverLoad& EarlyLoad() {
+  static DriverLoad load;
+  return load;
+}
+
+void FinishLoadingDriver() {
+  EarlyLoad().Join();
+}
+
+void ReleaseEarlyVideo() {
+  DriverLoad& load = EarlyLoad();
+  if (!load.holdsVideo) return;
+  load.holdsVideo = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 
+void Window::BeginLoadingDriver(std::function<void()> afterwards) {
+  DriverLoad& load = EarlyLoad();
+  if (load.thread != nullptr || load.holdsVideo) return;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // Open() tries again and reports
+  load.holdsVideo = true;
+  load.afterwards = std::move(afterwards);
+  // Nothing else touches SDL's video state until Open() has joined this thread.
+  load.thread = SDL_CreateThread(
+      [](void* data) {
+        auto* self = static_cast<DriverLoad*>(data);
+        const int loaded = SDL_GL_LoadLibrary(nullptr);
+        if (self->afterwards) self->afterwards();
+        return loaded;
+      },
+      "gl-driver-load", &load);
+}
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowOpenError& error) {
+  FinishLoadingDriver();
   std::string reason;
   Opened opened = TryOpen(options, reason);
+  // The open holds its own reference now; a failed one must be able to start the subsystem afresh
+  // with another driver.
+  ReleaseEarlyVideo();
   if (!opened.window && !DriverChosenByUser()) {
     // No display (or no GL on it): Mesa still gives a real context to the offscreen driver.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, kOffscreenDriver);

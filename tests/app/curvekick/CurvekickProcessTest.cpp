@@ -303,6 +303,8 @@ TEST(CurvekickProcess, StartupLogsTheTimeToTheFirstPlayableFrame) {
   ASSERT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_NE(finished.err.find("Start-up: first playable frame (frame "), std::string::npos) << finished.err;
   EXPECT_NE(finished.err.find(" ms after main; scene loaded after "), std::string::npos) << finished.err;
+  EXPECT_NE(finished.err.find("; first frame run "), std::string::npos) << finished.err;
+  EXPECT_NE(finished.err.find("Start-up phases: "), std::string::npos) << finished.err;
 }
 
 TEST(CurvekickProcess, ScreenshotWritesTheLastFrameAsAPng) {

@@ -81,7 +81,7 @@ TEST_F(MainLoopTest, QuitRequestAndClosedHostEndTheLoopBeforeTheNextFrame) {
 
 TEST_F(MainLoopTest, HooksSurroundEachFrameAndCanEndTheRunAfterPresenting) {
   MainLoop loop(host, *clock, Sleeper());
-  std::vector<long> before, after;
+  std::vector<long> before, after, presented;
   loop.SetHooks({[&](long frame) {
                    before.push_back(frame);
                    EXPECT_EQ(Time::FrameCount(), frame - 1) << "before the frame runs";
@@ -90,10 +90,15 @@ TEST_F(MainLoopTest, HooksSurroundEachFrameAndCanEndTheRunAfterPresenting) {
                    after.push_back(frame);
                    EXPECT_EQ(host.presented, frame - 1) << "after the frame, before it is shown";
                    return frame < 3;
+                 },
+                 [&](long frame) {
+                   presented.push_back(frame);
+                   EXPECT_EQ(host.presented, frame) << "after it is shown";
                  }});
   EXPECT_EQ(loop.Run(10, {}), MainLoop::EndReason::Finished);
   EXPECT_EQ(before, (std::vector<long>{1, 2, 3}));
   EXPECT_EQ(after, (std::vector<long>{1, 2, 3}));
+  EXPECT_EQ(presented, (std::vector<long>{1, 2, 3}));
   EXPECT_EQ(host.presented, 3) << "the last frame is still presented";
 }
 

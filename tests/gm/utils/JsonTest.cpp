@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/gm/utils/CollidingKeys.h"
+
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -79,6 +81,16 @@ INSTANTIATE_TEST_SUITE_P(Strings, JsonReadTable,
                                          ReadCase{R"("\q")", R"("q")"},
                                          ReadCase{"\"raw\ttab\"", R"("raw\ttab")"},
                                          ReadCase{R"({"\u0041":1})", R"({"A":1})"}));
+
+// A leading byte-order mark is not part of the value; anywhere else it is an unknown word.
+INSTANTIATE_TEST_SUITE_P(ByteOrderMark, JsonReadTable,
+                         testing::Values(ReadCase{"\xEF\xBB\xBF{\"a\":[1]}", R"({"a":[1]})"},
+                                         ReadCase{"\xEF\xBB\xBF \"x\"", R"("x")"},
+                                         ReadCase{"\xEF\xBB\xBF", "null"},
+                                         ReadCase{"\xEF\xBB\xBF\xEF\xBB\xBF{}", "null"},
+                                         ReadCase{"[\xEF\xBB\xBF"
+                                                  "1]",
+                                                  "null"}));
 
 // Separators are optional and repeated ones skipped; a word the reader does not know is null after a
 // colon, but breaks a list.
@@ -228,6 +240,41 @@ TEST(Json, DuplicateKeysReplaceAtEverySize) {
   }
 }
 
+// Keys chosen to collide under the unkeyed hash, by someone who knows it and this process's seed: the
+// map moves to the keyed index and still finds every key and replaces duplicates. Keys that would
+// have collided under the old fixed hash no longer collide at all.
+TEST(Json, KeysBuiltToCollideStillMakeAWorkingMap) {
+  const std::vector<std::string> keys =
+      colliding_keys::Build(3000, colliding_keys::Hash::Seeded, JsonObject::HashSeed());
+  std::string text = colliding_keys::ObjectText(keys);
+  text.back() = ',';
+  text += "\"" + keys[7] + "\":-7}";
+  JsonValue value = Json::Deserialize(text);
+  ASSERT_TRUE(value.IsObject());
+  const JsonObject& object = value.AsObject();
+  EXPECT_TRUE(object.UsesKeyedIndex());
+  ASSERT_EQ(object.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const JsonValue* member = object.Find(keys[i]);
+    ASSERT_NE(member, nullptr) << i;
+    EXPECT_EQ(member->AsInteger(), i == 7 ? -7 : static_cast<std::int64_t>(i)) << i;
+  }
+  EXPECT_EQ(object.Find("absent"), nullptr);
+
+  // Built one member at a time, the map takes the same way.
+  JsonObject built;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    built.Set(keys[i], JsonValue(i == 7 ? -7 : static_cast<int>(i)));
+  EXPECT_TRUE(built.UsesKeyedIndex());
+  EXPECT_TRUE(built == object);
+
+  const JsonValue old = Json::Deserialize(
+      colliding_keys::ObjectText(colliding_keys::Build(3000, colliding_keys::Hash::OldUnseeded, 0)));
+  ASSERT_TRUE(old.IsObject());
+  EXPECT_FALSE(old.AsObject().UsesKeyedIndex());
+  EXPECT_EQ(old.AsObject().size(), 3000u);
+}
+
 TEST(JsonValue, CopiesAreDeepAndMovesMayComeFromTheOwnTree) {
   JsonValue original = Json::Deserialize(R"({"list":[1,"two",{"three":3.0}],"flag":true})");
   JsonValue copy = original;
@@ -309,7 +356,7 @@ JsonValue FromReference(const nlohmann::json& json) {
 }
 
 TEST(Json, AgreesWithAReferenceParserOnRealDocuments) {
-  const std::string dir = std::string(CK_SOURCE_DIR) + "/../shared/bench-data/json/";
+  const std::string dir = std::string(CK_BENCH_DATA_DIR) + "/json/";
   int read = 0;
   for (const char* name : {"twitter.json", "citm_catalog.json", "canada.json"}) {
     std::ifstream file(dir + name, std::ios::binary);

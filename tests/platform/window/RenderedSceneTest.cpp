@@ -5,9 +5,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
@@ -236,7 +238,7 @@ TEST_F(RenderedSceneTest, ParticlesShowAndCountAsOneDrawCall) {
   EXPECT_GT(magenta, 200);
   const FrameStats stats = RenderSystem::LastStats();
   EXPECT_EQ(stats.particles, 60u);
-  EXPECT_EQ(stats.sceneDrawCalls, 3) << "plane, box, particles";
+  EXPECT_EQ(stats.sceneDrawCalls, 2) << "the merged plane and box, the particles";
 }
 
 TEST_F(RenderedSceneTest, TrailRibbonFollowsThePainterAcrossThePicture) {
@@ -260,6 +262,75 @@ TEST_F(RenderedSceneTest, TrailRibbonFollowsThePainterAcrossThePicture) {
   EXPECT_LT(beyond.b, 0.8f) << "no ribbon past the head";
 }
 
+// The merged scenery must look exactly as the same renderers drawn one by one: boxes, spheres and
+// cones, turned, scaled and mirrored, lit and unlit. Moving every object once makes the renderer draw
+// them all on their own.
+TEST_F(RenderedSceneTest, MergedSceneryLooksAsTheSameObjectsDrawnOneByOne) {
+  BuildPitch();
+  const PrimitiveKind kinds[] = {PrimitiveKind::Box, PrimitiveKind::Sphere, PrimitiveKind::Cone,
+                                 PrimitiveKind::Cylinder, PrimitiveKind::Capsule};
+  std::vector<Transform*> all;
+  for (int i = 0; i < 40; ++i) {
+    GameObject& object = GameObject::Create("Piece");
+    auto& renderer = object.AddComponent<MeshRenderer>();
+    renderer.primitive = kinds[i % 5];
+    renderer.color = {0.2f + 0.02f * i, 0.9f - 0.02f * i, 0.5f, 1.0f};
+    renderer.material = i % 3 == 0 ? MaterialKind::Unlit : MaterialKind::Lit;
+    Transform& transform = object.GetTransform();
+    transform.SetPosition({-3.0f + 0.15f * i, 0.3f + 0.05f * (i % 7), 1.0f + 0.2f * (i % 9)});
+    transform.SetEulerAngles({11.0f * i, 23.0f * i, 7.0f * i});
+    transform.SetLocalScale({0.4f, 0.3f + 0.02f * i, i % 4 == 0 ? -0.35f : 0.35f});
+    all.push_back(&transform);
+  }
+  for (GameObject* object : {FindByName("Ground"), FindByName("Box")}) all.push_back(&object->GetTransform());
+  const Image merged = Draw("merged.png");
+  EXPECT_GE(RenderSystem::LastStats().mergedRenderers, 42u);
+
+  for (Transform* transform : all) transform->SetLocalPosition(transform->LocalPosition());
+  const Image alone = Draw("one-by-one.png");
+  EXPECT_EQ(RenderSystem::LastStats().mergedRenderers, 0u);
+  int differing = 0;
+  for (int y = 0; y < merged.height; ++y) {
+    for (int x = 0; x < merged.width; ++x) {
+      const Color a = merged.At(x, y), b = alone.At(x, y);
+      const float most = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      differing += most > 2.5f / 255.0f ? 1 : 0;
+    }
+  }
+  EXPECT_LE(differing, 40) << "pixels that differ beyond rounding; see merged.png and one-by-one.png";
+}
+
+// A loading panel over the whole picture: the scene under it is not drawn at all, the elements
+// before it neither, and the null renderer counts the same.
+TEST_F(RenderedSceneTest, AnOpaquePanelOverThePictureLeavesTheSceneUndrawn) {
+  BuildPitch();
+  UiQuad panel;
+  panel.center = {270.0f, 480.0f};
+  panel.size = {540.0f, 960.0f};
+  panel.color = {0.12f, 0.36f, 0.2f, 1.0f};
+  UiText label;
+  label.text = "Loading";
+  label.center = {270.0f, 480.0f};
+  auto ui = UiBatch::Collect().SubscribeScoped([&](UiBatch& batch) {
+    batch.Quad({.center = {100, 100}, .size = {50, 50}, .sprite = "coin"});  // under the panel
+    batch.Quad(panel);
+    batch.Text(label);
+  });
+  const Image covered = Draw("panel.png");
+  NullRenderer predicted;
+  predicted.RenderFrame();
+  const FrameStats drawn = RenderSystem::LastStats();
+  EXPECT_EQ(drawn.sceneDrawCalls, 0);
+  EXPECT_EQ(drawn.uiDrawCalls, 2) << "the panel and the text; the coin under it is not drawn";
+  EXPECT_EQ(drawn.drawCalls, predicted.Stats().drawCalls);
+  const Color corner = covered.At(5, 5);
+  EXPECT_NEAR(corner.g, 0.36f, 0.01f);
+
+  panel.color.a = 0.9f;  // no longer opaque: the pitch shows through
+  Draw("panel-seen-through.png");
+  EXPECT_GT(RenderSystem::LastStats().sceneDrawCalls, 0);
+}
+
 TEST_F(RenderedSceneTest, LowerRenderScaleStillFillsThePicture) {
   BuildPitch();
   Screen::SetRenderScale(0.5f);
@@ -267,7 +338,8 @@ TEST_F(RenderedSceneTest, LowerRenderScaleStillFillsThePicture) {
   NullRenderer predicted;
   predicted.RenderFrame();
   EXPECT_EQ(RenderSystem::LastStats().sceneDrawCalls, predicted.Stats().sceneDrawCalls);
-  EXPECT_EQ(RenderSystem::LastStats().sceneDrawCalls, 3) << "plane, box, and the scaling into the picture";
+  EXPECT_EQ(RenderSystem::LastStats().sceneDrawCalls, 2)
+      << "the merged plane and box, and the scaling into the picture";
   EXPECT_EQ(RenderSystem::LastStats().renderWidth, 270);
   EXPECT_EQ(RenderSystem::LastStats().renderHeight, 480);
   ASSERT_EQ(image.width, 540);
@@ -298,7 +370,7 @@ TEST_F(RenderedSceneTest, CountsTheDrawsItIssuesAsTheNullRendererPredictsAndShow
   const FrameStats drawn = RenderSystem::LastStats();
   EXPECT_EQ(drawn.drawCalls, predicted.Stats().drawCalls);
   EXPECT_EQ(drawn.sceneDrawCalls, predicted.Stats().sceneDrawCalls);
-  EXPECT_LE(drawn.drawCalls, 100);
+  EXPECT_LE(drawn.drawCalls, Renderer::kDrawCallBudget);
 
   const Image without = Draw("no-overlay.png");
   RenderSettings::Current().showStats = true;

@@ -19,6 +19,8 @@
 // code point, a lone surrogate U+FFFD); any other escaped character stands for itself. Other bytes
 // are kept as they are.
 //
+// A UTF-8 byte-order mark at the very start of the text is skipped.
+//
 // Containers nested deeper than kMaxDepth levels make the text malformed, so a hostile text cannot
 // exhaust the stack.
 #pragma once

@@ -2,9 +2,16 @@
 // text, list and map.
 //
 // Layout: a value is 16 bytes, a kind tag and a union; texts, lists and maps live on the heap so that
-// long lists of numbers stay dense. A map keeps its members in first-appearance order in one vector
-// and, once it grows past a few members, an open-addressing index of member positions so that
-// replacing a duplicate key and looking a key up stay O(1) however large the map is.
+// long lists of numbers stay dense. The reader places those heap nodes in shared slabs (one
+// allocation for many nodes, freed with the last of them, see JsonNodeArena); every other value owns
+// a node of its own. A map keeps its members in first-appearance order in one vector and, once it
+// grows past a few members, an open-addressing index of member positions so that replacing a
+// duplicate key and looking a key up stay O(1) however large the map is.
+//
+// The index is built to withstand keys chosen to collide (a server answer is outside input): its
+// hash is seeded per process, no key may sit more than kMaxProbe slots from where its hash puts it,
+// and a map whose keys would break that bound switches to a keyed SipHash-1-3 index with a secret
+// per-process key, so no choice of keys can make reading a map cost more than linear time.
 #pragma once
 
 #include <cassert>
@@ -23,6 +30,7 @@ const char* JsonKindName(JsonKind kind);
 
 class JsonValue;
 class JsonObject;
+class JsonNodeArena;
 using JsonArray = std::vector<JsonValue>;
 
 class JsonValue {
@@ -42,11 +50,25 @@ class JsonValue {
   JsonValue(JsonObject value);
 
   JsonValue(const JsonValue& other);
-  JsonValue(JsonValue&& other) noexcept : _kind(other._kind), _integer(other._integer) {
+  JsonValue(JsonValue&& other) noexcept
+      : _kind(other._kind), _inArena(other._inArena), _integer(other._integer) {
     other._kind = JsonKind::Null;
   }
   JsonValue& operator=(const JsonValue& other);
-  JsonValue& operator=(JsonValue&& other) noexcept;
+  JsonValue& operator=(JsonValue&& other) noexcept {
+    if (this != &other) {
+      // Take the other's content first: it may live inside this value's own tree.
+      const JsonKind kind = other._kind;
+      const bool inArena = other._inArena;
+      const std::int64_t bits = other._integer;
+      other._kind = JsonKind::Null;
+      if (_kind >= JsonKind::String) Release();
+      _kind = kind;
+      _inArena = inArena;
+      _integer = bits;
+    }
+    return *this;
+  }
   ~JsonValue() {
     if (_kind >= JsonKind::String) Release();
   }
@@ -115,10 +137,13 @@ class JsonValue {
   friend bool operator==(const JsonValue& a, const JsonValue& b);
 
  private:
+  friend class JsonNodeArena;
+
   void Release() noexcept;
   void CopyFrom(const JsonValue& other);
 
   JsonKind _kind;
+  bool _inArena = false;  // the node lives in a reader's slab (JsonNodeArena)
   union {
     bool _boolean;
     std::int64_t _integer;
@@ -161,18 +186,38 @@ class JsonObject {
   // Sets each member of [first, last) in turn, moving keys and values out of the range.
   void SetMoved(Member* first, Member* last);
 
+  // Whether the index runs on the keyed hash (after keys that collided under the seeded one).
+  bool UsesKeyedIndex() const { return _keyed; }
+  // The per-process seed of the unkeyed hash. Tests and benchmarks read it to build keys that collide
+  // under that hash; nothing else needs it.
+  static std::uint64_t HashSeed();
+
   friend bool operator==(const JsonObject& a, const JsonObject& b);
 
- private:
   static constexpr std::size_t kIndexThreshold = 12;
+  // The farthest a key may sit from its hash's slot in the unkeyed index.
+  static constexpr std::size_t kMaxProbe = 48;
+
+ private:
+  friend class JsonNodeArena;
 
   std::size_t FindPosition(std::string_view key) const;
-  void IndexInsert(std::size_t position);
-  void RebuildIndex();
+  std::size_t FindPosition(std::string_view key, std::size_t hash) const;
+  std::size_t Hash(std::string_view key) const;
+  // Places members[position] in the index; false when the unkeyed index would break kMaxProbe.
+  bool IndexInsert(std::size_t position, std::size_t hash);
+  // A fresh index for the members, with room for `room` of them at least; switches to the keyed hash
+  // when the unkeyed one cannot place them all.
+  void RebuildIndex(std::size_t room = 0);
+  // Sets a member in a map with an index that has room for it.
+  void SetInIndex(Member&& member, std::size_t room);
+  // Adds a member whose key is new to the map (the caller has checked), keeping the index current.
+  void AppendNew(std::string&& key, JsonValue&& value, std::size_t hash);
 
   std::vector<Member> _members;
   // Slots hold position + 1 (0 is empty); used only past kIndexThreshold members.
   std::vector<std::uint32_t> _index;
+  bool _keyed = false;
 };
 
 }  // namespace ZintarUtils

@@ -5,6 +5,8 @@
 // (q = qy * qx * qz), and Euler angles read back in [0, 360).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +41,10 @@ class Transform {
   Vec3 Position() const;
   void SetPosition(Vec3 world);
   Vec3 LocalPosition() const { return _localPosition; }
-  void SetLocalPosition(Vec3 local) { _localPosition = local; }
+  void SetLocalPosition(Vec3 local) {
+    _localPosition = local;
+    Touch();
+  }
 
   Quat Rotation() const;
   void SetRotation(Quat world);
@@ -52,7 +57,10 @@ class Transform {
   void SetLocalEulerAngles(Vec3 degrees);
 
   Vec3 LocalScale() const { return _localScale; }
-  void SetLocalScale(Vec3 scale) { _localScale = scale; }
+  void SetLocalScale(Vec3 scale) {
+    _localScale = scale;
+    Touch();
+  }
   // World scale as the product of the scales up the chain (exact without rotated, skewed parents).
   Vec3 LossyScale() const;
 
@@ -73,10 +81,26 @@ class Transform {
   Mat4 WorldToLocal() const;
   Mat4 LocalMatrix() const;
 
+  // Taken from a process-wide clock that advances on every change of a local pose or a parent, so a
+  // world pose is unchanged since clock value T when no transform up its chain has a stamp above T.
+  // The renderer keeps world-space copies of geometry that stays put and checks them this way.
+  std::uint64_t PoseStamp() const { return _poseStamp; }
+  // The highest stamp on the chain from this transform to its root.
+  std::uint64_t ChainPoseStamp() const {
+    std::uint64_t highest = _poseStamp;
+    for (const Transform* at = _parent; at != nullptr; at = at->_parent)
+      highest = std::max(highest, at->_poseStamp);
+    return highest;
+  }
+  static std::uint64_t PoseClock() { return s_poseClock; }
+
  private:
   friend class GameObject;
   friend struct detail::ComponentAccess;
   void DetachChild(Transform& child);
+  void Touch() { _poseStamp = ++s_poseClock; }
+
+  static inline std::uint64_t s_poseClock = 0;
 
   GameObject* _gameObject;
   Transform* _parent = nullptr;
@@ -84,6 +108,7 @@ class Transform {
   Vec3 _localPosition{0.0f};
   Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 _localScale{1.0f};
+  std::uint64_t _poseStamp = 0;
 };
 
 // The Euler convention of Transform, for code that stores rotations as angles.

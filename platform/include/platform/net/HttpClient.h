@@ -35,6 +35,10 @@ class HttpClient {
 
   // Delivers the results of the exchanges that ended since the last call; never waits.
   static void Pump();
+  // Starts loading libcurl and its TLS libraries on a thread of their own, so that they are not on
+  // the start-up's path and the first exchange finds them ready; without it the first exchange loads
+  // them.
+  static void LoadInBackground();
 
   // Requests started and not yet delivered or aborted.
   static size_t InFlightCount();

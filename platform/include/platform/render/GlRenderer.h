@@ -1,13 +1,15 @@
 // The OpenGL 3.3 core renderer.
 //
-// A frame: the scene is drawn into an offscreen target of the render size (the picture's size times
-// the render scale) — opaque batches, blob shadows, transparent batches back to front, trails,
-// particles — then scaled into the letterboxed picture of the window, and the interface batch is
-// drawn on top at the picture's full resolution, the fader cover last, the stats overlay above it.
+// A frame: the scene — opaque batches, the merged scenery, blob shadows, transparent batches back to
+// front, trails, particles — is drawn straight into the letterboxed picture of the window at render
+// scale 1, or into an offscreen target of the render size (the picture's size times the render scale)
+// that is then scaled into the picture; the interface batch is drawn on top at the picture's full
+// resolution, the fader cover last, the stats overlay above it.
 //
-// Every mesh batch is one instanced draw; shadows, trails and particles are one draw each; a scene
-// drawn smaller than the picture takes one more to be scaled up (a same-size one is copied); the
-// interface is one draw per run of elements sharing a texture. The count is in Stats().
+// Every mesh batch is one instanced draw; the merged scenery (StaticGeometry) is one multi-draw;
+// shadows, trails and particles are one draw each; a scene drawn smaller than the picture takes one
+// more to be scaled up; the interface is one draw per run of elements sharing a texture. The count is
+// in Stats().
 #pragma once
 
 #include <memory>
@@ -41,10 +43,12 @@ class GlRenderer final : public Renderer {
 
  private:
   GlRenderer();
-  // The scene into the offscreen target of the render size.
-  void DrawScene(int renderWidth, int renderHeight);
+  // The scene into the window's picture (direct) or into the offscreen target of the render size;
+  // only the background when it is `hidden` under the interface.
+  void DrawScene(int renderWidth, int renderHeight, bool direct, bool hidden);
   void ScaleSceneIntoPicture(int renderWidth, int renderHeight);
-  // The interface batch, the fader cover and the overlay, at the picture's full resolution.
+  // The interface batch (collected before the scene), the fader cover and the overlay, at the picture's
+  // full resolution.
   void DrawInterface(int renderWidth, int renderHeight);
 
   std::unique_ptr<GlState> _gl;

@@ -3,6 +3,7 @@
 // known either way.
 #pragma once
 
+#include "platform/render/StaticGeometry.h"
 #include "platform/render/UiBatch.h"
 
 namespace platform {
@@ -11,7 +12,9 @@ struct FrameStats {
   int drawCalls = 0;       // of the last frame: scene, interface and overlay
   int sceneDrawCalls = 0;  // the scene, and its scaling into the picture when drawn smaller
   int uiDrawCalls = 0;
-  size_t meshInstances = 0;
+  size_t meshInstances = 0;    // merged scenery included
+  size_t mergedRenderers = 0;  // drawn from the merged scenery (StaticGeometry)
+  size_t merges = 0;           // times the scenery was merged since the renderer was made
   size_t particles = 0;
   size_t uiVertices = 0;
   int renderWidth = 0;  // the scene target (picture size times the render scale)
@@ -23,7 +26,7 @@ struct FrameStats {
 class Renderer {
  public:
   // The most draw calls a frame of a shipped level should need; more is reported once.
-  static constexpr int kDrawCallBudget = 100;
+  static constexpr int kDrawCallBudget = 40;
 
   virtual ~Renderer() = default;
   // Draws one frame (called at the engine's render phase).
@@ -40,6 +43,7 @@ class Renderer {
 
   FrameStats _stats;
   bool _reportedOverBudget = false;
+  StaticGeometry _statics;  // the scenery that stays put, merged
 };
 
 class NullRenderer final : public Renderer {

@@ -7,6 +7,10 @@
 //
 // The renderer fires Collect() once per frame with an empty batch; the interface layer subscribes and
 // adds its elements in canvas order.
+//
+// An opaque plain-colour element that fills the whole picture (a loading panel, the fader at full
+// cover) hides the scene and every element before it: the renderers then draw neither, only what
+// comes from that element on.
 #pragma once
 
 #include <memory>
@@ -95,6 +99,13 @@ class UiBatch {
   int DrawCalls() const { return static_cast<int>(_commands.size()); }
   float FaderAlpha() const { return _faderAlpha; }
 
+  // Whether an opaque element covers the whole picture, hiding the scene.
+  bool CoversPicture() const { return _covered; }
+  // The first vertex not hidden under such a cover (0 without one).
+  size_t FirstVisibleVertex() const { return _firstVisibleVertex; }
+  // The draw calls from FirstVisibleVertex() on.
+  size_t VisibleDrawCalls() const;
+
   static Event<UiBatch&>& Collect();
 
  private:
@@ -105,11 +116,15 @@ class UiBatch {
             Color color, Vec2 pivot, float rotation);
   void RadialFill(const std::shared_ptr<const Image>& texture, const UiQuad& quad);
   void TextPass(const UiText& text, Vec2 offset, Color color);
+  // Called after an untextured, unrotated rectangle was added: notes it when it covers the picture.
+  void NoteCover(Vec2 min, Vec2 max, float alpha);
 
   std::vector<UiVertex> _vertices;
   std::vector<UiCommand> _commands;
   float _faderAlpha = 0.0f;
   Color _faderColor{0.0f, 0.0f, 0.0f, 1.0f};
+  bool _covered = false;
+  size_t _firstVisibleVertex = 0;
 };
 
 }  // namespace platform

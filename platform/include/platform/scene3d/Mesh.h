@@ -36,6 +36,8 @@ class Mesh {
 
   // Shared, built once per process.
   static std::shared_ptr<const Mesh> Primitive(PrimitiveKind kind);
+  // The same mesh without taking a share (for code that looks at many renderers every frame).
+  static const Mesh* PrimitiveMesh(PrimitiveKind kind);
   // A flat-shaded mesh from indexed triangles; each triangle's normal follows its winding.
   static std::shared_ptr<const Mesh> FromTriangles(std::span<const Vec3> positions,
                                                    std::span<const std::uint32_t> indices);

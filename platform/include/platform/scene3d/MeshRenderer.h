@@ -25,6 +25,8 @@ class MeshRenderer : public Component {
 
   // The mesh this renderer draws (its own or its primitive's); null draws nothing.
   std::shared_ptr<const Mesh> ResolvedMesh() const;
+  // The same, without taking a share; valid while the renderer keeps its mesh.
+  const Mesh* ResolvedMeshPointer() const { return mesh ? mesh.get() : Mesh::PrimitiveMesh(primitive); }
   bool IsTransparent() const { return color.a < 0.999f; }
 
   void SetColor(Color value) { color = value; }

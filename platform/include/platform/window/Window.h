@@ -54,6 +54,14 @@ class Window {
   // Opens the window, makes its context current and installs the GL renderer (RenderSystem). Null
   // with a one-line message when no usable GL 3.3 context can be had.
   static std::unique_ptr<Window> Open(const WindowOptions& options, WindowOpenError& error);
+
+  // Starts loading the GL driver on a thread of its own, so that its load (tens of milliseconds for
+  // a software rasteriser that brings its own compiler) overlaps the rest of a start-up; Open() waits
+  // for it. Call on the main thread before any other use of the video subsystem, and nothing of SDL's
+  // video until Open(). A failure here is met again, and reported, by Open(). `afterwards` runs on
+  // that thread once the driver is loaded: other loading that would only queue behind the driver's
+  // in the dynamic loader if begun beside it.
+  static void BeginLoadingDriver(std::function<void()> afterwards = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -1,0 +1,145 @@
+#include "JsonNodeArena.h"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+#include <new>
+#include <utility>
+
+namespace ZintarUtils {
+namespace {
+
+template <typename T>
+constexpr std::size_t NodeBytes() {
+  static_assert(alignof(T) <= alignof(void*));
+  return (sizeof(T) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+}
+
+}  // namespace
+
+void JsonNodeArena::OpenSlab(std::size_t needed) {
+  CloseSlab();
+  const std::size_t bytes = std::max(_nextSlabBytes, sizeof(Slab) + needed);
+  _nextSlabBytes = std::min(_nextSlabBytes * 2, kLargestSlabBytes);
+  char* memory = static_cast<char*>(::operator new(bytes));
+  _slab = new (memory) Slab{kOpenBias};
+  _cursor = memory + sizeof(Slab);
+  _limit = memory + bytes;
+  _allocated = 0;
+}
+
+void JsonNodeArena::CloseSlab() noexcept {
+  if (_slab == nullptr) return;
+  Unref(_slab, kOpenBias - _allocated);
+  _slab = nullptr;
+  _cursor = _limit = nullptr;
+}
+
+void JsonNodeArena::Unref(Slab* slab, std::int64_t count) noexcept {
+  if (slab->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    slab->~Slab();
+    ::operator delete(static_cast<void*>(slab));
+  }
+}
+
+// A node whose construction failed (out of memory) gives its slab count back.
+template <typename T, typename... Args>
+T* JsonNodeArena::Construct(Args&&... args) {
+  void* node = Allocate(NodeBytes<T>());
+  try {
+    return new (node) T(std::forward<Args>(args)...);
+  } catch (...) {
+    Unref(*(static_cast<Slab**>(node) - 1), 1);
+    throw;
+  }
+}
+
+JsonValue JsonNodeArena::MakeString(const char* begin, const char* end) {
+  JsonValue value;
+  value._string = Construct<std::string>(begin, end);
+  value._kind = JsonKind::String;
+  value._inArena = true;
+  return value;
+}
+
+JsonValue JsonNodeArena::MakeString(std::string&& text) {
+  JsonValue value;
+  value._string = Construct<std::string>(std::move(text));
+  value._kind = JsonKind::String;
+  value._inArena = true;
+  return value;
+}
+
+JsonValue JsonNodeArena::MakeArray(JsonValue* first, JsonValue* last) {
+  JsonValue value;
+  value._array = Construct<JsonArray>(std::make_move_iterator(first), std::make_move_iterator(last));
+  value._kind = JsonKind::Array;
+  value._inArena = true;
+  return value;
+}
+
+JsonValue JsonNodeArena::MakeObject(JsonObject::Member* first, JsonObject::Member* last) {
+  JsonValue value;
+  value._object = Construct<JsonObject>();
+  value._kind = JsonKind::Object;
+  value._inArena = true;
+  value._object->SetMoved(first, last);
+  return value;
+}
+
+namespace {
+
+// Releases on one thread count their nodes here and give a slab its count back in one step when the
+// outermost release is over, or when the next node is in another slab: one atomic operation per run
+// of nodes rather than per node. A node still being destroyed has not been counted yet, so no slab is
+// freed under a release in progress.
+struct PendingRelease {
+  void* slab = nullptr;
+  std::int64_t nodes = 0;
+  int depth = 0;
+};
+
+thread_local PendingRelease t_pending;
+
+}  // namespace
+
+void JsonNodeArena::Release(JsonValue& value) noexcept {
+  PendingRelease& pending = t_pending;
+  ++pending.depth;
+  Slab* slab = DestroyNode(value);
+  if (slab != pending.slab) {
+    if (pending.slab != nullptr) Unref(static_cast<Slab*>(pending.slab), pending.nodes);
+    pending.slab = slab;
+    pending.nodes = 0;
+  }
+  ++pending.nodes;
+  if (--pending.depth == 0) {
+    Unref(slab, pending.nodes);
+    pending.slab = nullptr;
+    pending.nodes = 0;
+  }
+}
+
+JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
+  void* node = nullptr;
+  switch (value._kind) {
+    case JsonKind::String:
+      node = value._string;
+      value._string->~basic_string();
+      break;
+    case JsonKind::Array:
+      node = value._array;
+      value._array->~JsonArray();
+      break;
+    case JsonKind::Object:
+      node = value._object;
+      value._object->~JsonObject();
+      break;
+    default:
+      break;
+  }
+  assert(node != nullptr && "only texts, lists and maps have nodes");
+  return *(static_cast<Slab**>(node) - 1);
+}
+
+}  // namespace ZintarUtils

@@ -1,0 +1,134 @@
+// The scenery that stays put, merged into one buffer of world-space triangles so that a whole stadium
+// is drawn in one call.
+//
+// Which renderers: every opaque one whose world pose, mesh, colour and material have not changed since
+// it was merged. Nothing is declared static: the first frame that sees a renderer merges it, and a
+// renderer that later moves (any transform up its chain changes, see Transform::PoseStamp) or changes
+// colour, mesh or material leaves the merged geometry for good and is drawn on its own from then on;
+// one that is hidden or destroyed leaves it too. Any such change, a newly shown renderer or a change
+// of the scene's light merges everything anew in that frame, so what is drawn is always exactly the
+// scene as it stands.
+//
+// The merged vertices carry their colour with the scene's light already applied (the faces are flat,
+// so lighting a vertex is lighting its face), which is what the lit shader computes per pixel.
+//
+// Culling: the triangles are kept in clusters (up to kClusterRenderers renderers of one parent,
+// in the order they were enabled, which for generated scenery is the order they stand in), and a
+// cluster's triangles are sorted by the way they face: the six axis directions and the rest. Each
+// frame, a cluster outside the view volume is skipped, and so is every axis-facing set whose
+// triangles all face away from the eye (the back faces of a stand's boxes, about half of them). The
+// remaining index ranges are joined where they touch and drawn in one multi-draw.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/Frustum.h"
+#include "platform/scene3d/MeshRenderer.h"
+
+namespace platform {
+
+struct RenderSettings;
+class Transform;
+
+struct StaticVertex {
+  Vec3 position{0.0f};
+  std::uint8_t color[4] = {255, 255, 255, 255};  // lit, as the lit shader would colour the face
+};
+
+struct IndexRange {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
+class StaticGeometry {
+ public:
+  static constexpr std::size_t kClusterRenderers = 16;
+
+  StaticGeometry();
+  ~StaticGeometry();
+  StaticGeometry(const StaticGeometry&) = delete;
+  StaticGeometry& operator=(const StaticGeometry&) = delete;
+
+  // Takes this frame's enabled renderers: the merged ones that are unchanged stay merged, every other
+  // one that can be drawn is appended to `loose` for the caller to draw on its own. Merges anew when
+  // anything merged changed or something mergeable appeared.
+  void Update(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
+              std::vector<const MeshRenderer*>& loose);
+
+  // This frame's index ranges: clusters in the view volume, without the sets that face away from the
+  // eye; ranges that touch are joined.
+  void Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out) const;
+
+  // True after a merge until the geometry has been handed over (GeometryTaken).
+  bool Changed() const { return _changed; }
+  const std::vector<StaticVertex>& Vertices() const { return _vertices; }
+  const std::vector<std::uint32_t>& Indices() const { return _indices; }
+  // The caller has copied the geometry (to the GPU): the CPU copy is freed.
+  void GeometryTaken();
+
+  std::size_t MergedRenderers() const { return _members.size(); }
+  std::size_t IndexCount() const { return _indexCount; }
+  // How many times the geometry was merged since this object was made.
+  std::size_t Merges() const { return _merges; }
+
+ private:
+  struct Member {
+    const MeshRenderer* renderer = nullptr;
+    std::uint64_t meshId = 0;
+    Color color{1.0f};
+    MaterialKind material = MaterialKind::Lit;
+  };
+
+  struct Slot {
+    std::uint64_t frame = 0;
+    std::int64_t member = -1;  // in _members, while merged
+    bool changes = false;      // left the merged geometry by changing: drawn on its own for good
+  };
+
+  // The triangles of one cluster that face one way.
+  struct Facing {
+    IndexRange range;
+    std::uint32_t cluster = 0;
+    Vec3 axis{0.0f};       // zero for the triangles facing no axis direction (never culled by facing)
+    float nearest = 0.0f;  // the least dot(axis, p) over the triangles' planes
+    float slack = 0.0f;    // the most any triangle's normal strays from the axis
+  };
+
+  struct Cluster {
+    Vec3 min{0.0f};
+    Vec3 max{0.0f};
+    Vec3 center{0.0f};
+    float radius = 0.0f;
+  };
+
+  // A mesh with the vertices its flat triangles share merged: a box face is four vertices, not six.
+  struct Welded {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+  };
+
+  bool Mergeable(const MeshRenderer& renderer, const Mesh& mesh) const;
+  void Merge(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
+             std::vector<const MeshRenderer*>& loose);
+  const Welded& WeldedOf(const Mesh& mesh);
+
+  std::unordered_map<const MeshRenderer*, Slot> _slots;
+  std::vector<Member> _members;
+  std::vector<Cluster> _clusters;
+  std::vector<Facing> _facings;
+  std::unordered_map<std::uint64_t, Welded> _welded;
+  std::vector<StaticVertex> _vertices;
+  std::vector<std::uint32_t> _indices;
+  std::size_t _indexCount = 0;
+  std::uint64_t _mergedAt = 0;  // the pose clock when last merged
+  Vec3 _light[3]{};             // direction, colour and ambient when last merged
+  std::uint64_t _frame = 0;
+  std::size_t _merges = 0;
+  bool _changed = false;
+};
+
+}  // namespace platform

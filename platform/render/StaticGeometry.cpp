@@ -1,0 +1,280 @@
+#include "platform/render/StaticGeometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/render/RenderSettings.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kFacings = 7;  // +x -x +y -y +z -z, and the rest
+constexpr float kAxisDot = 0.999999f;
+
+const std::array<Vec3, 6> kAxes = {Vec3{1, 0, 0},  Vec3{-1, 0, 0}, Vec3{0, 1, 0},
+                                   Vec3{0, -1, 0}, Vec3{0, 0, 1},  Vec3{0, 0, -1}};
+
+int FacingOf(Vec3 normal) {
+  for (int axis = 0; axis < 3; ++axis) {
+    if (normal[axis] >= kAxisDot) return axis * 2;
+    if (normal[axis] <= -kAxisDot) return axis * 2 + 1;
+  }
+  return 6;
+}
+
+std::uint8_t ToByte(float value) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+bool SameColor(const Color& a, const Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+struct VertexKey {
+  std::array<std::uint32_t, 6> bits;
+  bool operator==(const VertexKey&) const = default;
+};
+
+struct VertexKeyHash {
+  std::size_t operator()(const VertexKey& key) const {
+    std::size_t h = 0;
+    for (std::uint32_t bits : key.bits) h = (h ^ bits) * 0x100000001B3ULL;
+    return h;
+  }
+};
+
+VertexKey KeyOf(const MeshVertex& vertex) {
+  VertexKey key;
+  std::memcpy(key.bits.data(), &vertex.position, sizeof(Vec3));
+  std::memcpy(key.bits.data() + 3, &vertex.normal, sizeof(Vec3));
+  return key;
+}
+
+}  // namespace
+
+StaticGeometry::StaticGeometry() = default;
+StaticGeometry::~StaticGeometry() = default;
+
+bool StaticGeometry::Mergeable(const MeshRenderer& renderer, const Mesh& mesh) const {
+  if (renderer.IsTransparent() || mesh.Indices().empty()) return false;
+  const Color& c = renderer.color;
+  // The merged colours are bytes: a colour outside [0, 1] keeps the exact per-pixel path.
+  return c.r >= 0.0f && c.r <= 1.0f && c.g >= 0.0f && c.g <= 1.0f && c.b >= 0.0f && c.b <= 1.0f;
+}
+
+void StaticGeometry::Update(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
+                            std::vector<const MeshRenderer*>& loose) {
+  ++_frame;
+  const std::size_t looseBefore = loose.size();
+  bool merge = light.lightDirection != _light[0] || Vec3(light.lightColor) != _light[1] ||
+               Vec3(light.ambientColor) != _light[2];
+  std::size_t mergedSeen = 0;
+  std::size_t seen = 0;
+  for (const MeshRenderer* renderer : renderers) {
+    if (!renderer->IsActiveAndEnabled()) continue;
+    const Mesh* mesh = renderer->ResolvedMeshPointer();
+    if (mesh == nullptr || mesh->Indices().empty() || renderer->color.a <= 0.0f) continue;
+    Slot& slot = _slots[renderer];
+    slot.frame = _frame;
+    ++seen;
+    if (slot.member >= 0) {
+      const Member& member = _members[static_cast<std::size_t>(slot.member)];
+      const bool still = renderer->GetTransform().ChainPoseStamp() <= _mergedAt;
+      if (still && member.meshId == mesh->Id() && member.material == renderer->material &&
+          SameColor(member.color, renderer->color)) {
+        ++mergedSeen;
+        continue;
+      }
+      slot.changes = true;
+      slot.member = -1;
+      merge = true;
+    } else if (!slot.changes && Mergeable(*renderer, *mesh)) {
+      merge = true;  // new here, or back from hiding
+    }
+    loose.push_back(renderer);
+  }
+  if (mergedSeen != _members.size()) merge = true;  // merged ones hidden or gone
+  if (_slots.size() > seen)
+    std::erase_if(_slots, [this](const auto& entry) { return entry.second.frame != _frame; });
+  if (merge) {
+    loose.resize(looseBefore);
+    Merge(renderers, light, loose);
+  }
+}
+
+const StaticGeometry::Welded& StaticGeometry::WeldedOf(const Mesh& mesh) {
+  auto [at, added] = _welded.try_emplace(mesh.Id());
+  if (!added) return at->second;
+  Welded& welded = at->second;
+  std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> index;
+  welded.indices.reserve(mesh.Indices().size());
+  for (std::uint32_t original : mesh.Indices()) {
+    const MeshVertex& vertex = mesh.Vertices()[original];
+    auto [found, isNew] =
+        index.try_emplace(KeyOf(vertex), static_cast<std::uint32_t>(welded.vertices.size()));
+    if (isNew) welded.vertices.push_back(vertex);
+    welded.indices.push_back(found->second);
+  }
+  return welded;
+}
+
+void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
+                           std::vector<const MeshRenderer*>& loose) {
+  ++_merges;
+  _changed = true;
+  _members.clear();
+  _clusters.clear();
+  _facings.clear();
+  _vertices.clear();
+  _indices.clear();
+  _mergedAt = Transform::PoseClock();
+  _light[0] = light.lightDirection;
+  _light[1] = Vec3(light.lightColor);
+  _light[2] = Vec3(light.ambientColor);
+  const Vec3 toLight = -glm::normalize(light.lightDirection);
+  const Vec3 lightColor(light.lightColor), ambient(light.ambientColor);
+
+  // Renderers grouped by parent, groups in the order their first renderer comes.
+  std::vector<std::vector<const MeshRenderer*>> groups;
+  std::unordered_map<const Transform*, std::size_t> groupOf;
+  for (const MeshRenderer* renderer : renderers) {
+    if (!renderer->IsActiveAndEnabled()) continue;
+    const Mesh* mesh = renderer->ResolvedMeshPointer();
+    if (mesh == nullptr || mesh->Indices().empty() || renderer->color.a <= 0.0f) continue;
+    Slot& slot = _slots[renderer];
+    slot.frame = _frame;
+    slot.member = -1;
+    if (slot.changes || !Mergeable(*renderer, *mesh)) {
+      loose.push_back(renderer);
+      continue;
+    }
+    const Transform* parent = renderer->GetTransform().Parent();
+    auto [at, added] = groupOf.try_emplace(parent, groups.size());
+    if (added) groups.emplace_back();
+    groups[at->second].push_back(renderer);
+  }
+
+  std::vector<std::uint64_t> usedMeshes;
+  std::vector<std::array<std::vector<std::uint32_t>, kFacings>> facingIndices;
+  std::vector<std::array<Facing, kFacings>> facings;
+  for (const auto& group : groups) {
+    const std::size_t clusterCount = (group.size() + kClusterRenderers - 1) / kClusterRenderers;
+    const auto firstCluster = static_cast<std::uint32_t>(_clusters.size());
+    facingIndices.assign(clusterCount, {});
+    facings.assign(clusterCount, {});
+    for (std::size_t c = 0; c < clusterCount; ++c) {
+      Cluster cluster;
+      cluster.min = Vec3(std::numeric_limits<float>::max());
+      cluster.max = Vec3(-std::numeric_limits<float>::max());
+      for (int f = 0; f < kFacings; ++f) {
+        facings[c][f].cluster = firstCluster + static_cast<std::uint32_t>(c);
+        facings[c][f].axis = f < 6 ? kAxes[f] : Vec3(0.0f);
+        facings[c][f].nearest = std::numeric_limits<float>::max();
+      }
+      const std::size_t end = std::min(group.size(), (c + 1) * kClusterRenderers);
+      for (std::size_t m = c * kClusterRenderers; m < end; ++m) {
+        const MeshRenderer& renderer = *group[m];
+        const Mesh& mesh = *renderer.ResolvedMeshPointer();
+        _slots[&renderer].member = static_cast<std::int64_t>(_members.size());
+        _members.push_back({&renderer, mesh.Id(), renderer.color, renderer.material});
+        usedMeshes.push_back(mesh.Id());
+        const Welded& welded = WeldedOf(mesh);
+        const Mat4 model = renderer.GetTransform().LocalToWorld();
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+        const auto base = static_cast<std::uint32_t>(_vertices.size());
+        for (const MeshVertex& vertex : welded.vertices) {
+          StaticVertex out;
+          out.position = Vec3(model * Vec4(vertex.position, 1.0f));
+          Vec3 color(renderer.color);
+          if (renderer.material == MaterialKind::Lit) {
+            const Vec3 normal = glm::normalize(normalMatrix * vertex.normal);
+            color *= ambient + lightColor * std::max(glm::dot(normal, toLight), 0.0f);
+          }
+          out.color[0] = ToByte(color.r);
+          out.color[1] = ToByte(color.g);
+          out.color[2] = ToByte(color.b);
+          _vertices.push_back(out);
+          cluster.min = glm::min(cluster.min, out.position);
+          cluster.max = glm::max(cluster.max, out.position);
+        }
+        for (std::size_t t = 0; t + 2 < welded.indices.size(); t += 3) {
+          const std::uint32_t i0 = base + welded.indices[t], i1 = base + welded.indices[t + 1],
+                              i2 = base + welded.indices[t + 2];
+          const Vec3 a = _vertices[i0].position, b = _vertices[i1].position, c2 = _vertices[i2].position;
+          // The winding decides what the rasteriser culls, so the facing comes from the world-space
+          // triangle, not from the stored normal.
+          const Vec3 cross = glm::cross(b - a, c2 - a);
+          const float area = glm::length(cross);
+          if (!(area > 1e-12f)) continue;  // degenerate: draws nothing
+          const Vec3 normal = cross / area;
+          const int f = FacingOf(normal);
+          Facing& facing = facings[c][f];
+          if (f < 6) {
+            facing.nearest = std::min(facing.nearest, glm::dot(facing.axis, a));
+            facing.slack = std::max(facing.slack, glm::length(normal - facing.axis));
+          }
+          facingIndices[c][f].insert(facingIndices[c][f].end(), {i0, i1, i2});
+        }
+      }
+      cluster.center = (cluster.min + cluster.max) * 0.5f;
+      cluster.radius = glm::length(cluster.max - cluster.center);
+      _clusters.push_back(cluster);
+    }
+    // Facing-major within the group, so that the same facing of neighbouring clusters joins up.
+    for (int f = 0; f < kFacings; ++f) {
+      for (std::size_t c = 0; c < clusterCount; ++c) {
+        const auto& indices = facingIndices[c][f];
+        if (indices.empty()) continue;
+        Facing facing = facings[c][f];
+        facing.range = {static_cast<std::uint32_t>(_indices.size()),
+                        static_cast<std::uint32_t>(indices.size())};
+        _indices.insert(_indices.end(), indices.begin(), indices.end());
+        _facings.push_back(facing);
+      }
+    }
+  }
+  _indexCount = _indices.size();
+
+  // Keep the welded forms of the meshes still in use only.
+  std::sort(usedMeshes.begin(), usedMeshes.end());
+  std::erase_if(_welded, [&usedMeshes](const auto& entry) {
+    return !std::binary_search(usedMeshes.begin(), usedMeshes.end(), entry.first);
+  });
+}
+
+void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out) const {
+  out.clear();
+  std::vector<char> inView(_clusters.size());
+  std::vector<float> reach(_clusters.size());
+  for (std::size_t c = 0; c < _clusters.size(); ++c) {
+    inView[c] = frustum.ContainsBox(_clusters[c].min, _clusters[c].max) ? 1 : 0;
+    reach[c] = glm::distance(eye, _clusters[c].center) + _clusters[c].radius;
+  }
+  for (const Facing& facing : _facings) {
+    if (!inView[facing.cluster]) continue;
+    // Every triangle faces away when the eye lies behind all of their planes.
+    if (facing.axis != Vec3(0.0f) &&
+        glm::dot(facing.axis, eye) + facing.slack * reach[facing.cluster] <= facing.nearest) {
+      continue;
+    }
+    if (!out.empty() && out.back().first + out.back().count == facing.range.first) {
+      out.back().count += facing.range.count;
+    } else {
+      out.push_back(facing.range);
+    }
+  }
+}
+
+void StaticGeometry::GeometryTaken() {
+  _changed = false;
+  std::vector<StaticVertex>().swap(_vertices);
+  std::vector<std::uint32_t>().swap(_indices);
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// What the renderers merge into one draw, what they draw on their own, and what they leave out as
+// unseen, checked through the null renderer's frame (no GL context needed).
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SceneBatches.h"
+#include "platform/scene3d/Camera.h"
+#include "platform/scene3d/Screen.h"
+#include "tests/support/EngineFixture.h"
+
+namespace platform {
+namespace {
+
+class StaticGeometryTest : public ck::test::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    RenderSettings::Reset();
+    Screen::Reset();
+    GameObject& eye = GameObject::Create("Camera");
+    eye.GetTransform().SetPosition({0, 2, -10});  // looking along +z
+    camera = &eye.AddComponent<Camera>();
+  }
+
+  MeshRenderer& Add(PrimitiveKind kind, Vec3 position, Transform* parent = nullptr,
+                    Color color = Color{1.0f}) {
+    GameObject& object = GameObject::Create("Thing");
+    if (parent) object.GetTransform().SetParent(parent, false);
+    object.GetTransform().SetLocalPosition(position);
+    auto& renderer = object.AddComponent<MeshRenderer>();
+    renderer.primitive = kind;
+    renderer.color = color;
+    return renderer;
+  }
+
+  const FrameStats& Frame() {
+    renderer.RenderFrame();
+    return renderer.Stats();
+  }
+
+  Camera* camera = nullptr;
+  NullRenderer renderer;
+};
+
+TEST_F(StaticGeometryTest, WhatStaysPutIsOneDrawAndWhatChangesIsDrawnOnItsOwn) {
+  Transform& stand = GameObject::Create("Stand").GetTransform();
+  std::vector<MeshRenderer*> seats;
+  for (int i = 0; i < 30; ++i) {
+    seats.push_back(&Add(PrimitiveKind::Box, {(i % 10) * 0.6f - 3, i / 10 * 0.6f, 8}, &stand));
+  }
+  for (int i = 0; i < 5; ++i) Add(PrimitiveKind::Sphere, {i - 2.0f, 0, 4});
+  Add(PrimitiveKind::Box, {0, 1, 2}, nullptr, {1, 1, 1, 0.5f});  // glass: never merged
+
+  FrameStats stats = Frame();
+  EXPECT_EQ(stats.mergedRenderers, 35u);
+  EXPECT_EQ(stats.sceneDrawCalls, 2) << "the merged scenery, the glass";
+  EXPECT_EQ(stats.meshInstances, 36u);
+  EXPECT_EQ(Frame().merges, 1u) << "nothing changed: nothing merged again";
+
+  seats[0]->GetTransform().SetLocalPosition({-3, 0, 7});
+  stats = Frame();
+  EXPECT_EQ(stats.mergedRenderers, 34u) << "the seat that moved";
+  EXPECT_EQ(stats.sceneDrawCalls, 3) << "merged, the moved seat, the glass";
+  EXPECT_EQ(Frame().mergedRenderers, 34u) << "once moved, it is drawn on its own for good";
+
+  seats[1]->SetColor({1, 0, 0, 1});
+  EXPECT_EQ(Frame().mergedRenderers, 33u) << "a seat that changed colour";
+  seats[2]->GetGameObject().SetActive(false);
+  EXPECT_EQ(Frame().mergedRenderers, 32u) << "a hidden seat";
+  seats[2]->GetGameObject().SetActive(true);
+  EXPECT_EQ(Frame().mergedRenderers, 33u) << "shown again, merged again";
+  Destroy(seats[3]->GetGameObject());
+  Step();
+  EXPECT_EQ(Frame().mergedRenderers, 32u) << "a destroyed seat";
+
+  const std::size_t merges = Frame().merges;
+  RenderSettings::Current().ambientColor = {0.2f, 0.2f, 0.2f, 1.0f};
+  stats = Frame();
+  EXPECT_EQ(stats.merges, merges + 1) << "the light is in the merged colours";
+  EXPECT_EQ(stats.mergedRenderers, 32u);
+
+  stand.SetLocalPosition({0, 0, 1});
+  EXPECT_EQ(Frame().mergedRenderers, 5u) << "every seat moved with its stand; the spheres stay";
+}
+
+TEST_F(StaticGeometryTest, WhatTheCameraCannotSeeIsLeftOut) {
+  // A row of boxes in front, a moving ball in front, one behind the camera, one far to the side.
+  for (int i = 0; i < 8; ++i) Add(PrimitiveKind::Box, {i - 4.0f, 0, 6});
+  MeshRenderer& front = Add(PrimitiveKind::Sphere, {0, 1, 2});
+  MeshRenderer& behind = Add(PrimitiveKind::Sphere, {0, 1, -20});
+  MeshRenderer& aside = Add(PrimitiveKind::Sphere, {80, 1, 2});
+  StaticGeometry statics;
+  SceneBatches::Build(*camera, statics, Screen::Aspect());  // everything is merged at first sight
+  for (MeshRenderer* ball : {&front, &behind, &aside}) {
+    ball->GetTransform().SetLocalPosition(ball->GetTransform().LocalPosition() + Vec3(0.1f, 0, 0));
+  }
+  const SceneBatches moving = SceneBatches::Build(*camera, statics, Screen::Aspect());
+  ASSERT_EQ(moving.opaque.size(), 1u);
+  EXPECT_EQ(moving.opaque[0].instances.size(), 1u) << "only the ball in front is drawn";
+  EXPECT_EQ(moving.opaque[0].instances[0].model[3].x, front.GetTransform().Position().x);
+
+  // Of the merged boxes only the faces that can face the eye are drawn: no backs, no bottoms.
+  std::size_t drawn = 0;
+  for (const IndexRange& range : moving.staticRanges) drawn += range.count;
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LT(drawn, statics.IndexCount());
+
+  // Turned away from the boxes, the camera draws none of them.
+  camera->GetTransform().SetEulerAngles({0, 180, 0});
+  EXPECT_TRUE(SceneBatches::Build(*camera, statics, Screen::Aspect()).staticRanges.empty());
+}
+
+}  // namespace
+}  // namespace platform
