@@ -16,7 +16,7 @@ constexpr std::pair<std::string_view, LogLevel> kLogLevels[] = {
 
 constexpr std::string_view kValueOptions[] = {"--data-dir", "--frames",     "--log-level",    "--screenshot",
                                               "--level",    "--window",     "--render-scale", "--record",
-                                              "--replay",   "--content-dir"};
+                                              "--replay",   "--content-dir", "--audio-capture"};
 // The game-management client's.
 constexpr std::string_view kGmClientValueOptions[] = {"--tracker", "--tracker-ca", "--game-id",
                                                       "--secret-key-file", "--attribution"};
@@ -130,6 +130,7 @@ std::optional<AppOptionsError> ApplyValue(AppOptions& options, std::string_view 
   if (name == "--screenshot") return NeedsPath(name, value, options.screenshot, "a file");
   if (name == "--record") return NeedsPath(name, value, options.record, "a file");
   if (name == "--replay") return NeedsPath(name, value, options.replay, "a file");
+  if (name == "--audio-capture") return NeedsPath(name, value, options.audioCapture, "a file");
   if (name == "--frames") {
     const auto frames = ParseWhole<long>(value);
     if (!frames || *frames < 0) return InvalidValue(name, value, "a whole number, 0 or more");
@@ -197,6 +198,14 @@ std::optional<AppOptionsError> CheckCombination(const AppOptions& options) {
     return AppOptionsError{"options --record and --replay name the same file " +
                            Quoted(options.record.string())};
   }
+  // A capture written over the replay or the recording would lose it.
+  for (const auto& [other, path] :
+       {std::pair{"--replay", &options.replay}, std::pair{"--record", &options.record}}) {
+    if (!options.audioCapture.empty() && !path->empty() && SameFile(options.audioCapture, *path)) {
+      return AppOptionsError{"options --audio-capture and " + std::string(other) + " name the same file " +
+                             Quoted(options.audioCapture.string())};
+    }
+  }
   return std::nullopt;
 }
 
@@ -258,6 +267,8 @@ std::string AppOptionsParser::UsageText() {
          "  --record FILE        write every pointer event with its frame number to FILE\n"
          "  --replay FILE        play the pointer events of FILE back with its fixed frame time,\n"
          "                       so that the recorded run happens again; ends with the recording\n"
+         "  --audio-capture FILE write the run's mixed sound to FILE as a 16-bit PCM WAV, in\n"
+         "                       the game's time (headless too, where nothing is played aloud)\n"
          "  --log-level LEVEL    debug, info, warning or error (default: info);\n"
          "                       debug also shows the game-management client's lines and,\n"
          "                       after a replay or recording, every object's final place\n"
@@ -289,7 +300,7 @@ std::string AppOptionsParser::UsageText() {
          "Exit status:\n"
          "  0  success\n"
          "  1  start-up or run failure (content, data directory, scene, replay or record file,\n"
-         "     screenshot)\n"
+         "     screenshot, sound capture)\n"
          "  2  bad command line, or no OpenGL context for the window (try --headless)\n";
 }
 

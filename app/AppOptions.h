@@ -37,6 +37,7 @@ struct AppOptions {
   float renderScale = 1.0f;          // scene resolution relative to the picture, in [0.25, 1]
   std::filesystem::path record;      // write the pointer events of the run here
   std::filesystem::path replay;      // play these pointer events back with a fixed frame time
+  std::filesystem::path audioCapture;  // write the mixed sound of the run here (16-bit PCM WAV)
   // The game-management client (empty or none: the scene's settings).
   std::string trackerUrl;               // the tracker's base URL, https://HOST[:PORT]/PATH
   std::filesystem::path trackerCaFile;  // PEM file of the CAs trusted for the tracker's certificate

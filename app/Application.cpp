@@ -18,6 +18,7 @@
 #include "app/QualityTuningSetup.h"
 #include "app/QuitSignals.h"
 #include "app/RunSession.h"
+#include "game/debug/DebugOptions.h"
 #include "game/flow/PlayerStat.h"
 #include "gm/log/VelLog.h"
 #include "platform/core/Engine.h"
@@ -155,7 +156,12 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
   if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
   if (auto failed = session.OpenRecording()) return *failed;
+  if (auto failed = session.OpenAudio()) {
+    platform::Engine::Shutdown();
+    return *failed;
+  }
   QualityTuningSetup::Start(options);
+  DebugOptions::OnStartup();
 
   platform::Log::Info("curvekick is running (data in " + dataDirectory.string() + "); interrupt to quit");
   const int exitCode = session.RunLoop();

@@ -34,6 +34,8 @@ platform::PointerAction ActionOf(platform::WindowTouch::Phase phase) {
 void PointerFeed::SetReplay(Replay replay) {
   _replay = std::move(replay);
   _nextReplayEvent = 0;
+  _nextPanelInput = 0;
+  _nextPanelView = 0;
 }
 
 void PointerFeed::BeginFrame(long frame) {
@@ -46,6 +48,26 @@ void PointerFeed::BeginFrame(long frame) {
     const ReplayEvent& event = events[_nextReplayEvent++];
     Feed(event.action, Rescale(event.position, _replay->picture, CurrentScreen()));
   }
+  const auto& views = _replay->panelViews;
+  while (_nextPanelView < views.size() && views[_nextPanelView].frame < frame) ++_nextPanelView;
+  while (_nextPanelView < views.size() && views[_nextPanelView].frame == frame) {
+    const bool shown = views[_nextPanelView++].shown;
+    if (_panelViewHandler) _panelViewHandler(shown);
+    OnPanelShown(shown);
+  }
+  const auto& inputs = _replay->panelInputs;
+  while (_nextPanelInput < inputs.size() && inputs[_nextPanelInput].frame < frame) ++_nextPanelInput;
+  while (_nextPanelInput < inputs.size() && inputs[_nextPanelInput].frame == frame) {
+    platform::DebugPanel::Request(inputs[_nextPanelInput++].input);
+  }
+}
+
+void PointerFeed::OnPanelShown(bool shown) {
+  if (_recorder && _recorder->IsOpen()) _recorder->Write(ReplayPanelView{_frame, shown});
+}
+
+void PointerFeed::OnPanelInput(const platform::DebugInput& input) {
+  if (_recorder && _recorder->IsOpen()) _recorder->Write(ReplayPanelInput{_frame, input});
 }
 
 void PointerFeed::OnWindowTouch(const platform::WindowTouch& touch) {

@@ -1,5 +1,6 @@
 #include "app/ReplayFile.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -17,6 +18,9 @@ constexpr std::pair<std::string_view, platform::PointerAction> kActions[] = {
     {"up", platform::PointerAction::Up},
 };
 constexpr std::string_view kEndKind = "end";
+constexpr std::string_view kSetKind = "set";
+constexpr std::string_view kPressKind = "press";
+constexpr std::string_view kPanelKind = "panel";
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -97,12 +101,23 @@ class Parser {
       _lastFrame = *frame;
       return std::nullopt;
     }
+    if (fields[1] == kSetKind || fields[1] == kPressKind) return PanelInput(*frame, fields);
+    if (fields[1] == kPanelKind) {
+      if (fields.size() != 3 || (fields[2] != "show" && fields[2] != "hide")) {
+        return Fail("expected 'FRAME panel show' or 'FRAME panel hide'");
+      }
+      _replay.panelViews.push_back({*frame, fields[2] == "show"});
+      _lastFrame = *frame;
+      return std::nullopt;
+    }
     std::optional<platform::PointerAction> action;
     for (const auto& [name, known] : kActions) {
       if (fields[1] == name) action = known;
     }
-    if (!action)
-      return Fail("unknown event kind '" + std::string(fields[1]) + "': expected down, move, up or end");
+    if (!action) {
+      return Fail("unknown event kind '" + std::string(fields[1]) +
+                  "': expected down, move, up, set, press, panel or end");
+    }
     if (fields.size() != 4) return Fail("expected 'FRAME " + std::string(fields[1]) + " X Y'");
     const auto x = ParseWhole<float>(fields[2]);
     const auto y = ParseWhole<float>(fields[3]);
@@ -112,6 +127,24 @@ class Parser {
     }
     _replay.events.push_back({*frame, *action, {*x, *y}});
     _lastFrame = *frame;
+    return std::nullopt;
+  }
+
+  std::optional<ReplayError> PanelInput(long frame, const std::vector<std::string_view>& fields) {
+    platform::DebugInput input;
+    if (fields[1] == kPressKind) {
+      if (fields.size() != 3) return Fail("expected 'FRAME press NAME'");
+      input.kind = platform::DebugInput::Kind::Press;
+    } else {
+      if (fields.size() != 4) return Fail("expected 'FRAME set NAME VALUE'");
+      const auto value = ParseWhole<int>(fields[3]);
+      if (!value) return Fail("invalid value '" + std::string(fields[3]) + "': expected a whole number");
+      input.kind = platform::DebugInput::Kind::Set;
+      input.value = *value;
+    }
+    input.name = std::string(fields[2]);
+    _replay.panelInputs.push_back({frame, std::move(input)});
+    _lastFrame = frame;
     return std::nullopt;
   }
 
@@ -138,7 +171,10 @@ bool Skipped(std::string_view line) {
 
 long Replay::FrameCount() const {
   if (endFrame) return *endFrame;
-  return events.empty() ? 0 : events.back().frame;
+  const long lastEvent = events.empty() ? 0 : events.back().frame;
+  const long lastInput = panelInputs.empty() ? 0 : panelInputs.back().frame;
+  const long lastView = panelViews.empty() ? 0 : panelViews.back().frame;
+  return std::max({lastEvent, lastInput, lastView});
 }
 
 std::variant<Replay, ReplayError> ReplayFile::Read(const std::filesystem::path& path) {
@@ -189,13 +225,33 @@ std::string ReplayFile::EventLine(const ReplayEvent& event) {
          Shortest(event.position.x) + " " + Shortest(event.position.y);
 }
 
+std::string ReplayFile::PanelInputLine(const ReplayPanelInput& input) {
+  if (input.input.kind == platform::DebugInput::Kind::Press) {
+    return std::to_string(input.frame) + " " + std::string(kPressKind) + " " + input.input.name;
+  }
+  return std::to_string(input.frame) + " " + std::string(kSetKind) + " " + input.input.name + " " +
+         std::to_string(input.input.value);
+}
+
+std::string ReplayFile::PanelViewLine(const ReplayPanelView& view) {
+  return std::to_string(view.frame) + " " + std::string(kPanelKind) + (view.shown ? " show" : " hide");
+}
+
 std::string ReplayFile::EndLine(long frames) {
   return std::to_string(frames) + " " + std::string(kEndKind);
 }
 
 std::string ReplayFile::Format(const Replay& replay) {
+  // Frame by frame: a frame's pointer events, then the panel shown or hidden, then its inputs.
+  std::vector<std::pair<long, std::string>> lines;
+  for (const ReplayEvent& event : replay.events) lines.emplace_back(event.frame, EventLine(event));
+  for (const ReplayPanelView& view : replay.panelViews) lines.emplace_back(view.frame, PanelViewLine(view));
+  for (const ReplayPanelInput& input : replay.panelInputs)
+    lines.emplace_back(input.frame, PanelInputLine(input));
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string text = HeaderLine(replay) + "\n";
-  for (const ReplayEvent& event : replay.events) text += EventLine(event) + "\n";
+  for (const auto& [frame, line] : lines) text += line + "\n";
   if (replay.endFrame) text += EndLine(*replay.endFrame) + "\n";
   return text;
 }
@@ -221,6 +277,18 @@ bool ReplayRecorder::Open(const std::filesystem::path& path, WindowSize picture,
 void ReplayRecorder::Write(const ReplayEvent& event) {
   if (!_file.is_open()) return;
   _file << ReplayFile::EventLine(event) << '\n' << std::flush;
+  if (!_file) _failed = true;
+}
+
+void ReplayRecorder::Write(const ReplayPanelInput& input) {
+  if (!_file.is_open()) return;
+  _file << ReplayFile::PanelInputLine(input) << '\n' << std::flush;
+  if (!_file) _failed = true;
+}
+
+void ReplayRecorder::Write(const ReplayPanelView& view) {
+  if (!_file.is_open()) return;
+  _file << ReplayFile::PanelViewLine(view) << '\n' << std::flush;
   if (!_file) _failed = true;
 }
 

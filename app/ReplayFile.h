@@ -8,11 +8,20 @@
 //   40 up 268 480
 //   300 end
 //
+//   120 set TargetLevelNo 25
+//   121 press LoadLevel
+//
 // The first line is the header: the format name, the version (1), the picture size the positions
 // are measured in (WIDTHxHEIGHT) and the fixed frame time of the replay in seconds. Each further line
 // is one event: the frame number (the first frame of a run is 1; the event reaches the input step of
 // that frame), the kind (down, move or up) and the position in the header's picture, in pixels from
-// the bottom-left corner, y up. Frame numbers never decrease. An "end" line closes a recording with
+// the bottom-left corner, y up. Frame numbers never decrease.
+//
+// The debug options panel's inputs are events too: "set NAME VALUE" gives a panel property a whole
+// number, "press NAME" presses a panel action (names are single words). They reach the panel at the
+// input step of their frame, after the frame's pointer events, as the panel's own widgets do.
+// "panel show" and "panel hide" show and hide the panel in a window (F1; nothing headless). A file
+// without these lines reads as before. An "end" line closes a recording with
 // the number of frames the run had; a file cut short (a crashed run) has none and ends with its last
 // event's frame.
 //
@@ -31,6 +40,7 @@
 
 #include "app/AppOptions.h"
 #include "platform/core/Math.h"
+#include "platform/debugui/DebugPanel.h"
 #include "platform/input/PointerInput.h"
 
 namespace curvekick {
@@ -42,6 +52,20 @@ struct ReplayEvent {
   bool operator==(const ReplayEvent&) const = default;
 };
 
+// A use of the debug options panel, at a frame.
+struct ReplayPanelInput {
+  long frame = 1;
+  platform::DebugInput input;
+  bool operator==(const ReplayPanelInput&) const = default;
+};
+
+// The debug options panel shown or hidden in the window, at a frame.
+struct ReplayPanelView {
+  long frame = 1;
+  bool shown = true;
+  bool operator==(const ReplayPanelView&) const = default;
+};
+
 struct Replay {
   static constexpr int kVersion = 1;
   static constexpr double kMaxFrameSeconds = 1.0;
@@ -49,6 +73,8 @@ struct Replay {
   WindowSize picture{540, 960};
   double frameSeconds = 1.0 / 60;
   std::vector<ReplayEvent> events;
+  std::vector<ReplayPanelInput> panelInputs;
+  std::vector<ReplayPanelView> panelViews;
   std::optional<long> endFrame;  // frames the recorded run had
 
   // The number of frames a replay runs: the end line's, else the last event's frame (0 when empty).
@@ -69,6 +95,8 @@ class ReplayFile {
 
   static std::string HeaderLine(const Replay& replay);
   static std::string EventLine(const ReplayEvent& event);
+  static std::string PanelInputLine(const ReplayPanelInput& input);
+  static std::string PanelViewLine(const ReplayPanelView& view);
   static std::string EndLine(long frames);
   // The whole file for `replay`.
   static std::string Format(const Replay& replay);
@@ -86,6 +114,8 @@ class ReplayRecorder {
   WindowSize Picture() const { return _picture; }
   // `position` is already measured in the header's picture.
   void Write(const ReplayEvent& event);
+  void Write(const ReplayPanelInput& input);
+  void Write(const ReplayPanelView& view);
   // A "# ..." line for the reader of the file (a replay skips it).
   void WriteComment(std::string_view text);
   // Writes the end line and closes; false when any write failed (the disk filled up, say).

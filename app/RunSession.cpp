@@ -9,9 +9,12 @@
 #include "app/SceneDigest.h"
 #include "app/WindowHost.h"
 #include "game/flow/PlayerStat.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/debugui/DebugPanel.h"
+#include "platform/debugui/DebugPanelView.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/Preferences.h"
@@ -96,11 +99,20 @@ std::optional<int> RunSession::OpenHost() {
   platform::Font::Get(false);
   platform::Font::Get(true);
   platform::WindowOpenError error;
-  _host = WindowHost::Open(window, _feed, error);
-  if (!_host) {
+  std::unique_ptr<WindowHost> windowHost = WindowHost::Open(window, _feed, error);
+  if (!windowHost) {
     _err << "curvekick: " << error.message << "\n";
     return Application::kNoGlContextExitCode;
   }
+  std::string panelError;
+  _panelView = platform::DebugPanelView::Create(windowHost->Window(), panelError);
+  if (_panelView) {
+    _panelView->onShownByUser = [this](bool shown) { _feed.OnPanelShown(shown); };
+    _feed.SetPanelViewHandler([this](bool shown) { _panelView->SetVisible(shown); });
+  } else {
+    platform::Log::Warning("No debug options panel: " + panelError);
+  }
+  _host = std::move(windowHost);
   return std::nullopt;
 }
 
@@ -119,6 +131,20 @@ std::optional<int> RunSession::OpenRecording() {
   _recorder.WriteComment("recorded from main level " + std::to_string(level) + "; replay it with --level " +
                          std::to_string(level) + " and a fresh --data-dir");
   _feed.SetRecorder(&_recorder);
+  _panelInputs = platform::DebugPanel::Applied().SubscribeScoped(
+      [this](const platform::DebugInput& input) { _feed.OnPanelInput(input); });
+  return std::nullopt;
+}
+
+std::optional<int> RunSession::OpenAudio() {
+  // A headless run with nothing to capture has no one to play to.
+  if (_options.headless && _options.audioCapture.empty()) return std::nullopt;
+  platform::AudioOptions audio;
+  audio.playAloud = !_options.headless;
+  audio.capture = _options.audioCapture;
+  audio.soundsDirectory = platform::SceneManager::ContentRoot() / "sounds";
+  std::string error;
+  if (!platform::Audio::Open(audio, error)) return Fail(error);
   return std::nullopt;
 }
 
@@ -137,6 +163,11 @@ int RunSession::RunLoop() {
   loop.Run(_frameBudget, &QuitSignals::Requested);
   _framesRun = loop.FramesRun();
   return FinishRun();
+}
+
+void RunSession::CloseHost() {
+  _panelView.reset();
+  _host.reset();
 }
 
 void RunSession::BeforeFrame(long frame) {
@@ -178,6 +209,7 @@ int RunSession::FinishRun() {
   }
   std::string error;
   if (!_recorder.Finish(_framesRun, error)) exitCode = Fail(error);
+  if (platform::Audio::IsCapturing() && !platform::Audio::Close(error)) exitCode = Fail(error);
   // A bot, CI or a replay runs unattended: content that failed to load must fail the run, or nobody
   // notices a level played on an empty pitch.
   const int contentErrors = platform::SceneManager::ContentErrorCount();

@@ -19,7 +19,12 @@
 #include "app/PointerFeed.h"
 #include "app/ReplayFile.h"
 #include "app/StartupReport.h"
+#include "platform/core/Event.h"
 #include "platform/time/Clock.h"
+
+namespace platform {
+class DebugPanelView;
+}
 
 namespace curvekick {
 
@@ -46,6 +51,8 @@ class RunSession {
   void InstallClock();
   std::optional<int> OpenHost();
   std::optional<int> OpenRecording();  // after the host: the picture's size is known then
+  // Sound: played aloud in a window, mixed into --audio-capture when asked (headless too).
+  std::optional<int> OpenAudio();
   void SceneLoaded() { _startup.SceneLoaded(); }
   // The end of a start-up phase, for the start-up report.
   void PhaseDone(std::string name) { _startup.PhaseDone(std::move(name)); }
@@ -53,8 +60,8 @@ class RunSession {
   // Runs the main loop; returns the exit code of the run.
   int RunLoop();
   long FramesRun() const { return _framesRun; }
-  // The window (and its GL context) goes after the scene it drew.
-  void CloseHost() { _host.reset(); }
+  // The window (and its GL context) goes after the scene it drew, the debug panel just before it.
+  void CloseHost();
 
  private:
   void BeforeFrame(long frame);
@@ -70,7 +77,9 @@ class RunSession {
   double _replayFrameSeconds = 1.0 / 60;
   PointerFeed _feed;
   ReplayRecorder _recorder;
-  std::unique_ptr<FrameHost> _host;  // after the feed: the window's touches go to it
+  std::unique_ptr<FrameHost> _host;                      // after the feed: the window's touches go to it
+  std::unique_ptr<platform::DebugPanelView> _panelView;  // windowed runs; drawn over the game
+  platform::Subscription _panelInputs;                   // recorded when recording
   StartupReport _startup;
   std::optional<long> _frameBudget;
   long _framesRun = 0;

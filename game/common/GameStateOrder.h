@@ -9,3 +9,4 @@ inline constexpr int kPlayerStatStateOrder = platform::kApplicationStateOrderBas
 inline constexpr int kPlayerDataStateOrder = platform::kApplicationStateOrderBase + 20;
 inline constexpr int kGameSeamsStateOrder = platform::kApplicationStateOrderBase + 30;
 inline constexpr int kSingletonStateOrder = platform::kApplicationStateOrderBase + 40;
+inline constexpr int kDebugOptionsStateOrder = platform::kApplicationStateOrderBase + 50;

@@ -6,6 +6,7 @@
 #include "game/play/CameraController.h"
 #include "game/play/InputController.h"
 #include "game/play/Painter.h"
+#include "game/play/PainterGuide.h"
 #include "game/play/ShootingController.h"
 #include "game/play/TargetScoreDeterminator.h"
 #include "game/play/VirtualCamera.h"
@@ -13,6 +14,7 @@
 #include "platform/input/PointerTarget.h"
 #include "platform/physics/Collider.h"
 #include "platform/spline/BezierSpline.h"
+#include "platform/ui/UiRect.h"
 
 using platform::ComponentRegistry;
 using platform::FieldBinder;
@@ -30,6 +32,13 @@ void RegisterPlayComponents() {
         f.Field("backgroundCollider", &ShootingController::backgroundCollider);
       });
   ComponentRegistry::Register<Painter>("Painter");
+  ComponentRegistry::Register<PainterGuide>("PainterGuide", [](FieldBinder<PainterGuide>& f) {
+    f.Field("landingMark", &PainterGuide::landingMark);
+    f.Field("ribbonWidth", &PainterGuide::ribbonWidth);
+    f.Field("ribbonColor", &PainterGuide::ribbonColor);
+    f.Field("rimWidth", &PainterGuide::rimWidth);
+    f.Field("rimColor", &PainterGuide::rimColor);
+  });
   ComponentRegistry::Register<BallBehavior>("BallBehavior", [](FieldBinder<BallBehavior>& f) {
     f.Field("speed", &BallBehavior::speed);
     f.Field("forceCoefficient", &BallBehavior::forceCoefficient);

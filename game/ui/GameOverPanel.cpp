@@ -6,6 +6,7 @@
 #include "game/flow/LevelController.h"
 #include "game/flow/PlayerData.h"
 #include "game/ui/KiloFormatter.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Transform.h"
 #include "platform/log/Log.h"
 #include "platform/tween/TransformTweens.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr const char* kClaimLabel = "CLAIM";
 constexpr const char* kRestartLabel = "Restart";
 constexpr const char* kTryAgainMessage = "TRY\nAGAIN";
+constexpr const char* kCountTickSound = "tick";
+constexpr float kCountTickVolume = 0.45f;
+constexpr double kCountTickSeconds = 0.045;
 
 std::string LevelCompletedMessage(int level) {
   return "LEVEL " + std::to_string(level) + "\nCOMPLETED!";
@@ -132,8 +136,11 @@ void GameOverPanel::PlayScoreAnimation(std::int32_t startValue, std::int32_t end
                                        std::function<void()> onScoreAnimationCompleted) {
   platform::Ref<platform::ui::Text> target(label);
   platform::Tween::FromTo<int>(
-      [target, prefix = std::move(prefix)](int shown) {
+      [target, prefix = std::move(prefix), last = startValue](int shown) mutable {
         if (target) target->SetText(prefix + KiloFormatter::KiloFormat(shown));
+        // Each step of the count ticks; a fast count ticks evenly instead of buzzing.
+        if (shown != last) platform::Audio::Play(kCountTickSound, kCountTickVolume, kCountTickSeconds);
+        last = shown;
       },
       startValue, endValue, kScoreCountSeconds)
       .SetEase(platform::Ease::OutCubic)

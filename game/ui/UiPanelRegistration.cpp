@@ -6,13 +6,18 @@
 #include "game/ui/DragTutorial.h"
 #include "game/ui/DrawTutorial.h"
 #include "game/ui/GameOverPanel.h"
+#include "game/ui/GameSounds.h"
 #include "game/ui/HoldTutorial.h"
 #include "game/ui/InGamePanel.h"
 #include "game/ui/LoadingPanel.h"
+#include "game/ui/LoadingProgress.h"
 #include "game/ui/MovingCoinAnimator.h"
 #include "game/ui/PanelManager.h"
+#include "game/ui/SettingsPanel.h"
+#include "game/ui/ShotFeedback.h"
 #include "game/ui/TapTutorial.h"
 #include "game/ui/TutorialController.h"
+#include "game/ui/UpgradeCard.h"
 #include "game/ui/UpgradePanel.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/RecordRegistry.h"
@@ -107,6 +112,31 @@ void RegisterEffects() {
       "Compliment", [](FieldBinder<Compliment>& f) { f.Field("_successWord", &Compliment::_successWord); });
 }
 
+// The interface's own polish: sound, shot feedback, upgrade card faces, settings, loading progress.
+void RegisterFeel() {
+  ComponentRegistry::Register<GameSounds>("GameSounds");
+  ComponentRegistry::Register<ShotFeedback>("ShotFeedback", [](FieldBinder<ShotFeedback>& f) {
+    f.Field("feedbackWord", &ShotFeedback::feedbackWord);
+    f.Field("complimentWord", &ShotFeedback::complimentWord);
+  });
+  ComponentRegistry::Register<UpgradeCard>("UpgradeCard", [](FieldBinder<UpgradeCard>& f) {
+    f.Field("skill", &UpgradeCard::skill);
+    f.Field("levelText", &UpgradeCard::levelText);
+    f.Field("cardImage", &UpgradeCard::cardImage);
+    f.Field("priceText", &UpgradeCard::priceText);
+    f.Field("affordableColor", &UpgradeCard::affordableColor);
+    f.Field("unaffordableColor", &UpgradeCard::unaffordableColor);
+  });
+  ComponentRegistry::Register<SettingsPanel>("SettingsPanel", [](FieldBinder<SettingsPanel>& f) {
+    f.Field("soundSwitch", &SettingsPanel::soundSwitch);
+    f.Field("soundLabel", &SettingsPanel::soundLabel);
+    f.Field("musicSwitch", &SettingsPanel::musicSwitch);
+    f.Field("musicLabel", &SettingsPanel::musicLabel);
+  });
+  ComponentRegistry::Register<LoadingProgress>(
+      "LoadingProgress", [](FieldBinder<LoadingProgress>& f) { f.Field("fill", &LoadingProgress::fill); });
+}
+
 template <class T>
 void TutorialFields(FieldBinder<T>& f) {
   f.Field("HandImage", &Tutorial::HandImage);
@@ -142,6 +172,10 @@ void RegisterButtonActions() {
   ButtonActions::Register<UpgradePanel>("OnspeedButtonClicked", &UpgradePanel::OnspeedButtonClicked);
   ButtonActions::Register<GameOverPanel>("OnRestartButtonClicked", &GameOverPanel::OnRestartButtonClicked);
   ButtonActions::Register<TutorialController>("StopActiveTutorial", &TutorialController::StopActiveTutorial);
+  ButtonActions::Register<SettingsPanel>("Open", &SettingsPanel::Open);
+  ButtonActions::Register<SettingsPanel>("Close", &SettingsPanel::Close);
+  ButtonActions::Register<SettingsPanel>("ToggleSound", &SettingsPanel::ToggleSound);
+  ButtonActions::Register<SettingsPanel>("ToggleMusic", &SettingsPanel::ToggleMusic);
 }
 
 }  // namespace
@@ -150,6 +184,7 @@ void RegisterUiPanelComponents() {
   RegisterRecords();
   RegisterPanels();
   RegisterEffects();
+  RegisterFeel();
   RegisterTutorials();
   RegisterButtonActions();
 }

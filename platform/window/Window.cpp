@@ -180,6 +180,7 @@ bool Window::PumpEvents() {
 }
 
 void Window::HandleEvent(const SDL_Event& event) {
+  if (_eventFilter && _eventFilter(event)) return;
   switch (event.type) {
     case SDL_QUIT:
       _closed = true;

@@ -816,6 +816,19 @@ def upgrade_tables():
     return income, speed
 
 
+def game_feel():
+    """The interface's feedback and sounds, and the upgrade cards' faces: components with no picture of
+    their own, on an object outside the canvas (the interface walks every object of its canvas each
+    frame). Their fields name elements of content/ui/GameInterface.json."""
+    return obj("gameFeel", "GameFeel", [
+        comp("ShotFeedback", {"feedbackWord": "feedbackWordText", "complimentWord": "complimentWordText"}),
+        comp("GameSounds"),
+        comp("UpgradeCard", {"skill": "income", "levelText": "incomeLevelText", "cardImage": "incomeCardImage",
+                             "priceText": "incomePriceText"}),
+        comp("UpgradeCard", {"skill": "ballSpeed", "levelText": "speedLevelText", "cardImage": "speedCardImage",
+                             "priceText": "speedPriceText"})])
+
+
 def game_interface(content_dir):
     path = os.path.join(content_dir, "ui", "GameInterface.json")
     with open(path) as f:
@@ -868,30 +881,52 @@ def scene(content_dir):
         obj("inputCatcher", "InputCatcher", [
             comp("PointerTarget", {"fullScreen": True, "order": 0}, "catcher"),
             comp("InputController", {"_raycastCatcher": "catcher", "_multiTouchEnabled": False})]),
-        # The drawn aim: a bright ribbon that follows the finger and fades along its length.
-        obj("painter", "Painter", [comp("TrailRenderer", {"time": 0.9, "startWidth": 0.32, "endWidth": 0.06,
+        # The drawn aim: a wide, opaque ribbon that keeps the whole drag while the finger is down; the
+        # guide starts it at the ball, edges it, marks where the path would land and fades it after.
+        obj("painter", "Painter", [comp("TrailRenderer", {"time": 60.0, "startWidth": 0.34, "endWidth": 0.34,
                                                           "minVertexDistance": 0.04,
-                                                          "startColor": [1, 1, 1, 0.95],
-                                                          "endColor": [1, 0.85, 0.25, 0]}),
-                                   comp("Painter")]),
+                                                          "startColor": [1, 0.95, 0.72, 1],
+                                                          "endColor": [1, 0.95, 0.72, 1]}),
+                                   comp("Painter"), comp("PainterGuide", {"landingMark": "landingMarkRect"})]),
         obj("aimController", "AimController", [comp("AimBehaviour", {"aimObject": "aim"})], children=[
             obj("aim", "AimMarker", [mesh("Cylinder", [1.0, 0.85, 0.2, 0.9], "Unlit")], scale=[0.8, 0.05, 0.8],
                 active=False, children=[
                     piece("Centre", "Cylinder", [1.0, 0.3, 0.2, 0.95], [0, 0.2, 0], [0.45, 1.0, 0.45],
                           material="Unlit")])]),
+        # The loading screen: the stadium picture, the game's emblem and name, and a progress bar.
         obj("loadingPanel", "LoadingPanel", [
             comp("Canvas", {"sortOrder": 900}),
-            comp("Image", {"color": [0.12, 0.36, 0.2, 1], "raycastTarget": True}),
+            comp("Image", {"sprite": "loading_background", "color": [1, 1, 1, 1], "raycastTarget": True}),
             comp("LoadingPanel")], children=[
+            obj("loadingLogo", "Logo", [
+                comp("UiRect", {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [560, 560],
+                                "anchoredPosition": [0, 260]}),
+                comp("Image", {"sprite": "logo_ball", "color": [1, 1, 1, 1], "raycastTarget": False})]),
+            obj("loadingTitle", "Title", [
+                comp("UiRect", {"anchorMin": [0, 0.5], "anchorMax": [1, 0.5], "sizeDelta": [0, 200],
+                                "anchoredPosition": [0, -130]}),
+                comp("Text", {"text": "CURVE KICK", "fontSize": 140, "bold": True, "color": [1, 1, 1, 1],
+                              "raycastTarget": False, "outlineWidth": 8, "outlineColor": [0.08, 0.12, 0.3, 1]})]),
+            obj("loadingBar", "ProgressBar", [
+                comp("UiRect", {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [640, 56],
+                                "anchoredPosition": [0, 330]}),
+                comp("Image", {"sprite": "", "color": [0.05, 0.08, 0.2, 0.75], "raycastTarget": False}),
+                comp("LoadingProgress", {"fill": "loadingBarFillImage"})], children=[
+                obj("loadingBarFill", "Fill", [
+                    comp("UiRect", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-12, -12],
+                                    "anchoredPosition": [0, 0]}),
+                    comp("Image", {"sprite": "", "color": [1, 0.84, 0.2, 1], "raycastTarget": False,
+                                   "fillMethod": 1, "fillAmount": 0.12}, "loadingBarFillImage")])]),
             obj("loadingLabel", "Label", [
-                comp("UiRect", {"anchorMin": [0, 0.5], "anchorMax": [1, 0.5], "sizeDelta": [0, 160],
-                                "anchoredPosition": [0, 0]}),
-                comp("Text", {"text": "Loading...", "fontSize": 72, "bold": True, "color": [1, 1, 1, 1],
-                              "raycastTarget": False})])]),
+                comp("UiRect", {"anchorMin": [0, 0], "anchorMax": [1, 0], "sizeDelta": [0, 100],
+                                "anchoredPosition": [0, 430]}),
+                comp("Text", {"text": "LOADING...", "fontSize": 60, "bold": True, "color": [1, 1, 1, 1],
+                              "raycastTarget": False, "outlineWidth": 4, "outlineColor": [0.08, 0.12, 0.3, 1]})])]),
         obj("fader", "Fader", [comp("Canvas", {"sortOrder": 1000}),
                                comp("Image", {"color": [0.05, 0.05, 0.08, 1], "raycastTarget": False}),
                                comp("CrossfadeBehaviour", {"CrossfadeIn": 0.35, "CrossfadeOut": 0.1})]),
         game_interface(content_dir),
+        game_feel(),
         gm_host(),
         attribution_bridge(),
     ]

@@ -5,14 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/audio/WavFile.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/render/Image.h"
 #include "tests/support/TempDir.h"
@@ -459,4 +464,129 @@ TEST(CurvekickProcess, LevelOneIsDrawnWithItsPitchGoalAndLevelText) {
   // The level number: the blue badge at the top left, with the white glyph "1" in its middle.
   EXPECT_GT(Share(image, 80, 110, 160, 190, IsBadgeBlue), 0.3f) << "see " << shot;
   EXPECT_GT(Share(image, 105, 130, 135, 170, IsWhite), 0.08f) << "see " << shot;
+}
+
+// --- the debug options panel from a replay, and the sound capture ------------------------------------
+
+TEST(CurvekickProcess, AReplayPressesTheDebugPanelsActionsAndARecordingKeepsThePresses) {
+  ck::test::TempDir dir;
+  dir.Write("panel.replay",
+            "curvekick-replay 1 540x960 0.016666666666666666\n"
+            "20 set coinAmount 120\n"
+            "21 press AddCoin\n"
+            "22 set TargetLevelNo 12\n"
+            "23 press LoadLevel\n"
+            "90 end\n");
+  const Finished finished =
+      RunCurvekick(dir, {"--headless", "--data-dir", (dir / "data").string(), "--replay",
+                         (dir / "panel.replay").string(), "--record", (dir / "again.replay").string()});
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_EQ(finished.err.find("The debug panel has no"), std::string::npos) << finished.err;
+  {
+    platform::PreferenceStore store(dir / "data" / "preferences.sqlite");
+    EXPECT_EQ(store.GetInt("currencyAmount"), 120) << "AddCoin ran; the quit saved the coins";
+    EXPECT_EQ(store.GetInt("playerLevel"), 12) << "LoadLevel ran";
+  }
+  const std::string recorded = ReadFile(dir / "again.replay");
+  for (const char* line : {"\n20 set coinAmount 120\n", "\n21 press AddCoin\n", "\n23 press LoadLevel\n"}) {
+    EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
+  }
+}
+
+namespace sound {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+
+// The frame of the first release in a replay: the frame the shot is built and the ball starts.
+long ReleaseFrame(const std::string& replay) {
+  std::istringstream lines(ReadFile(replay));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    long frame = 0;
+    std::string kind;
+    if (fields >> frame >> kind && kind == "up") return frame;
+  }
+  return -1;
+}
+
+// A run of the goal replay with the sound captured, from a data directory with the two switches set.
+platform::PcmSound CaptureGoal(const ck::test::TempDir& dir, const std::string& name, bool soundOn, bool musicOn) {
+  const auto data = dir / name;
+  {
+    platform::PreferenceStore store(data / "preferences.sqlite");
+    store.SetInt("soundEnabled", soundOn ? 1 : 0);
+    store.SetInt("musicEnabled", musicOn ? 1 : 0);
+  }
+  const auto wav = dir / (name + ".wav");
+  const Finished finished = RunCurvekick(
+      dir, {"--headless", "--data-dir", data.string(), "--replay", kKeptReplay, "--audio-capture", wav.string()});
+  EXPECT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_EQ(finished.err.find("stays silent"), std::string::npos) << "every sound was found and read: " << finished.err;
+  std::string error;
+  auto sound = platform::WavFile::Read(wav, error);
+  EXPECT_TRUE(sound) << error;
+  return sound ? *sound : platform::PcmSound{};
+}
+
+std::optional<long> CueOf(const platform::PcmSound& sound, const std::string& label) {
+  for (const auto& cue : sound.cues) {
+    if (cue.label == label) return cue.frame;
+  }
+  return std::nullopt;
+}
+
+double Rms(const platform::PcmSound& sound, long from, long count) {
+  double sum = 0.0;
+  long n = 0;
+  for (long i = std::max(0L, from); i < from + count && i < static_cast<long>(sound.samples.size()); ++i, ++n) {
+    sum += double(sound.samples[static_cast<size_t>(i)]) * sound.samples[static_cast<size_t>(i)];
+  }
+  return n ? std::sqrt(sum / n) : 0.0;
+}
+
+}  // namespace sound
+
+// A goal replayed headless with its sound captured (the music off, so every sound is an effect):
+// the capture is as long as the run, silent up to a kick that starts within 50 ms of the shot's
+// first frame, and the crowd cheers after the goal, long and loud.
+TEST(CurvekickProcess, AGoalsCaptureHasTheKickAtTheShotAndACheerAfterIt) {
+  ck::test::TempDir dir;
+  const platform::PcmSound sound = sound::CaptureGoal(dir, "goal", true, false);
+  ASSERT_EQ(sound.sampleRate, 44100);
+  EXPECT_EQ(sound.Frames(), 400 * 735) << "400 frames of 1/60 s";
+
+  long onset = -1;
+  for (size_t i = 0; i < sound.samples.size() && onset < 0; ++i) {
+    if (std::abs(sound.samples[i]) > 1000) onset = static_cast<long>(i);
+  }
+  ASSERT_GE(onset, 0) << "the capture is silent";
+  const long release = sound::ReleaseFrame(kKeptReplay);
+  ASSERT_GT(release, 0);
+  const double shotStart = (release - 1) * sound::kFrameSeconds;  // when the release frame begins
+  EXPECT_NEAR(onset / 44100.0, shotStart, 0.05) << "the first sound heard is the kick, with the shot";
+  const auto kick = sound::CueOf(sound, "kick");
+  ASSERT_TRUE(kick);
+  EXPECT_NEAR(*kick, onset, 44) << "the kick's mark is where it is heard";
+
+  const auto cheer = sound::CueOf(sound, "cheer");
+  ASSERT_TRUE(cheer) << "no cheer";
+  EXPECT_GT(*cheer - *kick, 44100 / 2) << "the cheer comes with the goal, after the ball's flight";
+  EXPECT_TRUE(sound::CueOf(sound, "net"));
+  const double cheering = sound::Rms(sound, *cheer + 4410, 44100);
+  EXPECT_GT(cheering, 3000.0) << "a second of loud crowd after the goal";
+  EXPECT_EQ(sound::Rms(sound, 0, *kick), 0.0) << "nothing before the shot";
+}
+
+TEST(CurvekickProcess, WithSoundOffTheGoalIsSilentAndOnlyTheMusicCanBeHeard) {
+  ck::test::TempDir dir;
+  const platform::PcmSound silent = sound::CaptureGoal(dir, "silent", false, false);
+  ASSERT_EQ(silent.Frames(), 400 * 735);
+  EXPECT_TRUE(std::all_of(silent.samples.begin(), silent.samples.end(), [](std::int16_t s) { return s == 0; }));
+  EXPECT_TRUE(silent.cues.empty());
+
+  const platform::PcmSound music = sound::CaptureGoal(dir, "music", false, true);
+  ASSERT_EQ(music.cues.size(), 1u);
+  EXPECT_EQ(music.cues[0].label, "ambience") << "no effect starts with the sound off";
+  EXPECT_GT(sound::Rms(music, 0, music.Frames()), 300.0);
 }

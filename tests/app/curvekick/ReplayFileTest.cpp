@@ -10,6 +10,8 @@ using curvekick::Replay;
 using curvekick::ReplayError;
 using curvekick::ReplayEvent;
 using curvekick::ReplayFile;
+using curvekick::ReplayPanelInput;
+using curvekick::ReplayPanelView;
 using curvekick::ReplayRecorder;
 using platform::PointerAction;
 
@@ -98,12 +100,43 @@ TEST(ReplayFile, BadInputNamesTheFileAndLine) {
       {header + "5 down 1 2\n4 end\n", "line 3: frame 4 comes after frame 5"},
       {header + "6 end\n7 down 1 2\n", "line 3: nothing may follow the end line"},
       {header + "6 end now\n", "line 2: the end line is 'FRAME end'"},
+      {header + "4 press\n", "line 2: expected 'FRAME press NAME'"},
+      {header + "4 press Load Level\n", "line 2: expected 'FRAME press NAME'"},
+      {header + "4 set coinAmount\n", "line 2: expected 'FRAME set NAME VALUE'"},
+      {header + "4 set coinAmount ten\n", "line 2: invalid value 'ten': expected a whole number"},
+      {header + "4 set coinAmount 99999999999\n", "line 2: invalid value '99999999999'"},
+      {header + "4 panel open\n", "line 2: expected 'FRAME panel show' or 'FRAME panel hide'"},
+      {header + "5 press AddCoin\n4 down 1 2\n", "line 3: frame 4 comes after frame 5"},
   };
   for (const auto& [text, expected] : cases) {
     const std::string message = ParseError(text);
     EXPECT_NE(message.find(expected), std::string::npos) << "input:\n" << text << "\nmessage: " << message;
     EXPECT_EQ(message.rfind("replay file bad.replay", 0), 0u) << message;
   }
+}
+
+// The debug panel's lines ride beside the pointer events: read in order, written back merged by frame,
+// and they count toward the replay's length.
+TEST(ReplayFile, DebugPanelInputsReadAndWriteBackWithThePointerEvents) {
+  const std::string text =
+      "curvekick-replay 1 540x960 0.02\n"
+      "3 down 10 20\n"
+      "3 panel show\n"
+      "3 set TargetLevelNo -25\n"
+      "4 press LoadLevel\n"
+      "5 up 10 20\n"
+      "9 panel hide\n";
+  auto parsed = ReplayFile::Parse(text, "panel.replay");
+  ASSERT_TRUE(std::holds_alternative<Replay>(parsed)) << std::get<ReplayError>(parsed).message;
+  const Replay& replay = std::get<Replay>(parsed);
+  EXPECT_EQ(replay.events.size(), 2u);
+  using platform::DebugInput;
+  EXPECT_EQ(replay.panelInputs,
+            (std::vector<ReplayPanelInput>{{3, {DebugInput::Kind::Set, "TargetLevelNo", -25}},
+                                           {4, {DebugInput::Kind::Press, "LoadLevel", 0}}}));
+  EXPECT_EQ(replay.panelViews, (std::vector<ReplayPanelView>{{3, true}, {9, false}}));
+  EXPECT_EQ(replay.FrameCount(), 9) << "the last line, a panel line, sets the length";
+  EXPECT_EQ(ReplayFile::Format(replay), text);
 }
 
 TEST(ReplayFile, ReadNamesAFileItCannotRead) {

@@ -18,6 +18,8 @@ inline constexpr int kRenderStateOrder = 100;
 inline constexpr int kUiStateOrder = 110;
 inline constexpr int kHttpStateOrder = 120;
 inline constexpr int kAttributionStateOrder = 130;
+inline constexpr int kAudioStateOrder = 140;
+inline constexpr int kDebugPanelStateOrder = 150;
 
 // Libraries built on the engine (the game-management client) number from here, applications (the
 // game) from kApplicationStateOrderBase.

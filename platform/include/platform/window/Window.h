@@ -75,6 +75,10 @@ class Window {
 
   // Feeds a window event as if it came from SDL (tests).
   void HandleEvent(const SDL_Event& event);
+  // Sees every event first (an overlay drawn over the game); true keeps it from the game.
+  void SetEventFilter(std::function<bool(const SDL_Event&)> filter) { _eventFilter = std::move(filter); }
+  SDL_Window* NativeWindow() const { return _window; }
+  void* GlContext() const { return _context; }
 
   Event<const WindowTouch&>& Touches() { return _touches; }
   GlRenderer& Renderer() { return *_renderer; }
@@ -96,6 +100,7 @@ class Window {
   void* _context = nullptr;
   GlRenderer* _renderer = nullptr;  // owned by RenderSystem
   Event<const WindowTouch&> _touches;
+  std::function<bool(const SDL_Event&)> _eventFilter;
   PixelRect _picture;
   int _aspectWidth = 9, _aspectHeight = 16;
   float _pixelsPerUnit = 1.0f;
