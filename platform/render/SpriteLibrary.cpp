@@ -97,7 +97,18 @@ bool IsSafeName(std::string_view name) {
 struct Library {
   std::map<std::string, std::shared_ptr<const Image>, std::less<>> sprites;
   std::set<std::string, std::less<>> reported;
+  // Whether each sprite asked about has no see-through pixel, worked out once per picture.
+  std::map<std::string, bool, std::less<>> opaque;
 };
+
+bool HasNoSeeThroughPixel(const Image& image) {
+  if (image.Empty()) return false;
+  const size_t step = static_cast<size_t>(image.BytesPerPixel());
+  for (size_t alpha = step - 1; alpha < image.pixels.size(); alpha += step) {
+    if (image.pixels[alpha] != 255) return false;
+  }
+  return true;
+}
 
 Library& Sprites() {
   static Library library;
@@ -137,9 +148,19 @@ std::shared_ptr<const Image> SpriteLibrary::Get(std::string_view name) {
   return image;
 }
 
+bool SpriteLibrary::IsOpaque(std::string_view name) {
+  if (name.empty()) name = kWhite;
+  if (auto known = Sprites().opaque.find(name); known != Sprites().opaque.end()) return known->second;
+  const bool opaque = HasNoSeeThroughPixel(*Get(name));
+  Sprites().opaque.emplace(std::string(name), opaque);
+  return opaque;
+}
+
 void SpriteLibrary::Add(std::string name, std::shared_ptr<const Image> image) {
   if (!image || image->Empty()) return;
-  Sprites().sprites[std::move(name)] = std::move(image);
+  Library& library = Sprites();
+  library.opaque.erase(name);
+  library.sprites[std::move(name)] = std::move(image);
 }
 
 void SpriteLibrary::Clear() {

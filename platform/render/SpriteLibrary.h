@@ -20,6 +20,8 @@ class SpriteLibrary {
 
   // Never null. An empty name is "white".
   static std::shared_ptr<const Image> Get(std::string_view name);
+  // True when every pixel of the sprite is fully opaque (so a quad of it hides what lies beneath).
+  static bool IsOpaque(std::string_view name);
   // Registers a sprite made at run time (replacing one of the same name).
   static void Add(std::string name, std::shared_ptr<const Image> image);
   static void Clear();  // drops loaded sprites (tests); the built-in ones come back on use

@@ -101,7 +101,7 @@ void UiBatch::Quad(const UiQuad& quad) {
       return;
   }
   Rect(texture, min, max, uvBottomLeft, uvTopRight, quad.color, quad.center, quad.rotation);
-  if (quad.sprite.empty() && quad.rotation == 0.0f) NoteCover(min, max, quad.color.a);
+  if (quad.rotation == 0.0f && SpriteLibrary::IsOpaque(quad.sprite)) NoteCover(min, max, quad.color.a);
 }
 
 void UiBatch::NoteCover(Vec2 min, Vec2 max, float alpha) {

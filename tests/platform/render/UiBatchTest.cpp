@@ -179,6 +179,61 @@ TEST(UiBatchTest, DrawCallsBreakOnlyWhereTheTextureChangesAndTheFaderIsLast) {
   EXPECT_FLOAT_EQ(batch.Vertices().back().color.a, 0.5f);
 }
 
+// A quad hides the scene only when nothing of it lets the scene through: the whole picture, fully
+// opaque in colour and in every pixel of its sprite, and upright.
+TEST(UiBatchTest, OnlyAnUprightOpaqueQuadOverTheWholePictureHidesTheScene) {
+  Screen::Reset();
+  SpriteLibrary::Clear();
+  auto solid = std::make_shared<Image>(2, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) solid->Set(x, y, Color{0.1f, 0.2f, 0.3f, 1.0f});
+  }
+  auto holed = std::make_shared<Image>(*solid);
+  holed->Set(1, 1, Color{0.1f, 0.2f, 0.3f, 0.5f});
+  SpriteLibrary::Add("test_solid", solid);
+  SpriteLibrary::Add("test_holed", holed);
+
+  struct Case {
+    const char* what;
+    std::string sprite;
+    Vec2 size;
+    float alpha;
+    float rotation;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"plain white over the picture", "", {540, 960}, 1.0f, 0.0f, true},
+      {"an opaque picture over the picture", "test_solid", {540, 960}, 1.0f, 0.0f, true},
+      {"a picture with one see-through pixel", "test_holed", {540, 960}, 1.0f, 0.0f, false},
+      {"a built-in shape with soft edges", "circle", {540, 960}, 1.0f, 0.0f, false},
+      {"a tinted see-through colour", "test_solid", {540, 960}, 0.9f, 0.0f, false},
+      {"a quad short of the edge", "test_solid", {540, 959}, 1.0f, 0.0f, false},
+      {"a turned quad", "test_solid", {2000, 2000}, 1.0f, 0.1f, false},
+  };
+  for (const Case& c : cases) {
+    UiBatch batch;
+    UiQuad quad;
+    quad.sprite = c.sprite;
+    quad.center = {270, 480};
+    quad.size = c.size;
+    quad.color.a = c.alpha;
+    quad.rotation = c.rotation;
+    batch.Quad(quad);
+    EXPECT_EQ(batch.CoversPicture(), c.covers) << c.what;
+  }
+
+  // Replacing a sprite forgets what was known of the old picture.
+  SpriteLibrary::Add("test_solid", holed);
+  UiBatch batch;
+  UiQuad quad;
+  quad.sprite = "test_solid";
+  quad.center = {270, 480};
+  quad.size = {540, 960};
+  batch.Quad(quad);
+  EXPECT_FALSE(batch.CoversPicture());
+  SpriteLibrary::Clear();
+}
+
 TEST(UiBatchTest, UnknownAndUnsafeSpriteNamesDrawWhiteAndAreReportedOnce) {
   SpriteLibrary::Clear();
   LogCapture capture;
