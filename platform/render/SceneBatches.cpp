@@ -95,68 +95,6 @@ std::shared_ptr<const Mesh> DetailedMesh(const MeshRenderer& renderer, std::shar
                              detail->TierOf(renderer, renderer.GetTransform().LocalToWorld()));
 }
 
-// A draw costs the renderer about as much as this many triangles.
-constexpr std::size_t kDrawCallTriangles = 128;
-
-// The round primitive and tier `mesh` is, if it is one.
-bool TierOfMesh(const Mesh* mesh, PrimitiveKind& kind, int& tier) {
-  for (PrimitiveKind round :
-       {PrimitiveKind::Sphere, PrimitiveKind::Capsule, PrimitiveKind::Cylinder, PrimitiveKind::Cone}) {
-    for (int t = 0; t < Mesh::kDetailTiers; ++t) {
-      if (Mesh::PrimitiveTier(round, t).get() != mesh) continue;
-      kind = round;
-      tier = t;
-      return true;
-    }
-  }
-  return false;
-}
-
-// A coarser tier is worth a draw of its own only when it saves more triangles than a draw costs;
-// otherwise its instances join the nearest finer tier of the same primitive and material that is
-// drawn anyway (a finer cut never looks worse). Keeps the draw calls near what they were before tiers.
-void FoldSmallTiers(std::vector<MeshBatch>& opaque) {
-  struct Round {
-    std::size_t batch;
-    PrimitiveKind kind;
-    int tier;
-  };
-  std::vector<Round> rounds;
-  for (std::size_t b = 0; b < opaque.size(); ++b) {
-    PrimitiveKind kind{};
-    int tier = 0;
-    if (TierOfMesh(opaque[b].mesh.get(), kind, tier)) rounds.push_back({b, kind, tier});
-  }
-  std::stable_sort(rounds.begin(), rounds.end(),
-                   [](const Round& a, const Round& b) { return a.tier < b.tier; });
-  std::vector<char> folded(opaque.size(), 0);
-  for (const Round& coarse : rounds) {
-    if (coarse.tier == 0) continue;
-    const Round* finer = nullptr;  // the nearest finer tier still drawn
-    for (const Round& other : rounds) {
-      if (other.kind == coarse.kind && other.tier < coarse.tier && !folded[other.batch] &&
-          opaque[other.batch].material == opaque[coarse.batch].material &&
-          (finer == nullptr || other.tier > finer->tier)) {
-        finer = &other;
-      }
-    }
-    if (finer == nullptr) continue;
-    MeshBatch& from = opaque[coarse.batch];
-    MeshBatch& into = opaque[finer->batch];
-    const std::size_t saved = (into.mesh->Indices().size() - from.mesh->Indices().size()) / 3;
-    if (saved * from.instances.size() > kDrawCallTriangles) continue;
-    into.instances.insert(into.instances.end(), from.instances.begin(), from.instances.end());
-    folded[coarse.batch] = 1;
-  }
-  std::size_t kept = 0;
-  for (std::size_t b = 0; b < opaque.size(); ++b) {
-    if (folded[b]) continue;
-    if (kept != b) opaque[kept] = std::move(opaque[b]);
-    ++kept;
-  }
-  opaque.resize(kept);
-}
-
 // Instances grouped into batches (see the header), from the renderers in `renderers`, skipping those
 // `frustum` rules out. Blob shadows are left to the caller.
 void BatchInstances(const std::vector<const MeshRenderer*>& renderers, Vec3 eye, const Frustum& frustum,
@@ -178,7 +116,6 @@ void BatchInstances(const std::vector<const MeshRenderer*>& renderers, Vec3 eye,
     if (added) batches.opaque.push_back({mesh, renderer->material, false, {}});
     batches.opaque[at->second].instances.push_back(InstanceOf(*renderer));
   }
-  if (detail != nullptr) FoldSmallTiers(batches.opaque);
 
   std::stable_sort(
       transparentItems.begin(), transparentItems.end(),

@@ -156,39 +156,6 @@ TEST_F(DetailTierFrameTest, ALowerRenderScaleDrawsCoarserTiersWithoutMergingAgai
   }
 }
 
-TEST_F(DetailTierFrameTest, ACoarserTierWithTooFewInstancesToPayForItsDrawJoinsAFinerOne) {
-  // Depth 4: tier 0; depth 11: tier 1 (about 75 and 40 px across).
-  Add(PrimitiveKind::Sphere, {-1, 0, 4});
-  std::vector<MeshRenderer*> farther;
-  StaticGeometry statics;
-  DetailTier detail;
-  auto batches = [&] {
-    // Seen once, then moved, so that none of them stays merged.
-    SceneBatches::Build(*camera, statics, Screen::Aspect(), &detail, Screen::RenderHeight());
-    for (MeshRenderer* renderer : MeshRenderer::AllEnabled()) {
-      Transform& transform = renderer->GetTransform();
-      transform.SetLocalPosition(transform.LocalPosition() + Vec3(0, 0.001f, 0));
-    }
-    return SceneBatches::Build(*camera, statics, Screen::Aspect(), &detail, Screen::RenderHeight());
-  };
-  const auto& full = Mesh::Primitive(PrimitiveKind::Sphere);
-  const auto& second = Mesh::PrimitiveTier(PrimitiveKind::Sphere, 1);
-
-  Add(PrimitiveKind::Sphere, {1, 0, 20});
-  SceneBatches one = batches();
-  ASSERT_EQ(one.opaque.size(), 1u) << "one sphere saves fewer triangles than its own draw costs";
-  EXPECT_EQ(one.opaque[0].mesh, full);
-  EXPECT_EQ(one.opaque[0].instances.size(), 2u);
-
-  Add(PrimitiveKind::Sphere, {2, 0, 20});
-  Add(PrimitiveKind::Sphere, {3, 0, 20});
-  SceneBatches three = batches();
-  ASSERT_EQ(three.opaque.size(), 2u) << "three of them pay for it";
-  EXPECT_EQ(three.opaque[0].mesh, full);
-  EXPECT_EQ(three.opaque[1].mesh, second);
-  EXPECT_EQ(three.opaque[1].instances.size(), 3u);
-}
-
 TEST_F(DetailTierFrameTest, AnInstanceHoveringAtABoundaryDoesNotFlicker) {
   MeshRenderer& ball = Add(PrimitiveKind::Sphere, {0, 0, 10});
   DetailTier detail;
