@@ -7,7 +7,8 @@
 //
 // BM_ActorFrame is that frame headless (compare BM_ShotFrame of the same run), BM_RenderedActorFrame
 // the same frame drawn in a hidden 540 x 960 window (compare BM_ClearAndPresent). Counters: median_us,
-// p90_us, max_us over the timed frames; keeper_diving, walls_jumping and bullets_out averaged over them.
+// p90_us, max_us over the timed frames (draw_calls, instances and triangles of the last one when
+// drawn); keeper_diving, walls_jumping and bullets_out averaged over them.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -229,6 +230,7 @@ void BM_RenderedActorFrame(benchmark::State& state) {
   });
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["instances"] = static_cast<double>(stats.meshInstances);
+  state.counters["triangles"] = static_cast<double>(stats.triangles);
 }
 BENCHMARK(BM_RenderedActorFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -5,7 +5,8 @@
 // the figure is the frame's cost and not its queueing.
 //
 // Figures: median_ms and fps_median over the timed frames; render_w x render_h is the scene target,
-// picture_w x picture_h what the player sees (the same at every level). BM_QualityRatio draws levels
+// picture_w x picture_h what the player sees (the same at every level); triangles those the last
+// frame's scene submitted. BM_QualityRatio draws levels
 // 10 and 1 alternately in one run and reports the median of level 1 over that of level 10 (ratio).
 // Without a GL context every benchmark is skipped.
 //
@@ -136,6 +137,7 @@ void ReportSizes(benchmark::State& state) {
   const platform::FrameStats stats = platform::RenderSystem::LastStats();
   state.counters["render_w"] = stats.renderWidth;
   state.counters["render_h"] = stats.renderHeight;
+  state.counters["triangles"] = static_cast<double>(stats.triangles);
   state.counters["picture_w"] = platform::Screen::Width();
   state.counters["picture_h"] = platform::Screen::Height();
 }

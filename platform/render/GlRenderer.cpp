@@ -526,10 +526,13 @@ void GlRenderer::DrawScene(int renderWidth, int renderHeight, bool direct, bool 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
   _stats.meshInstances = 0;
+  _stats.triangles = 0;
   _stats.particles = 0;
   if (camera && !hidden) {
-    const SceneBatches scene = SceneBatches::Build(*camera, _statics, Screen::Aspect());
+    const SceneBatches scene =
+        SceneBatches::Build(*camera, _statics, Screen::Aspect(), &_detail, renderHeight);
     _stats.meshInstances = scene.InstanceCount();
+    _stats.triangles = scene.Triangles();
     _stats.mergedRenderers = _statics.MergedRenderers();
     _stats.merges = _statics.Merges();
     _stats.particles = scene.particles.size();

@@ -39,12 +39,15 @@ void NullRenderer::RenderFrame() {
   _stats.renderHeight = Screen::RenderHeight();
   _stats.sceneDrawCalls = 0;
   _stats.meshInstances = 0;
+  _stats.triangles = 0;
   _stats.particles = 0;
   CollectInterface(_ui);
   const Camera* camera = Camera::Main();
   if (camera && !_ui.CoversPicture()) {
-    const SceneBatches scene = SceneBatches::Build(*camera, _statics, Screen::Aspect());
+    const SceneBatches scene =
+        SceneBatches::Build(*camera, _statics, Screen::Aspect(), &_detail, Screen::RenderHeight());
     if (_statics.Changed()) _statics.GeometryTaken();
+    _stats.triangles = scene.Triangles();
     _stats.sceneDrawCalls = scene.DrawCalls();
     _stats.meshInstances = scene.InstanceCount();
     _stats.mergedRenderers = _statics.MergedRenderers();

@@ -1,5 +1,7 @@
 #include "SceneBatches.h"
 
+#include "platform/render/DetailTier.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -85,16 +87,25 @@ bool MayBeSeen(const MeshRenderer& renderer, const Mesh& mesh, const Frustum& fr
   return frustum.ContainsSphere(center, glm::length(mesh.BoundsMax() - mesh.BoundsMin()) * 0.5f * scale);
 }
 
+// The mesh a renderer is drawn with: its own, or for a round primitive the tier `detail` picks.
+std::shared_ptr<const Mesh> DetailedMesh(const MeshRenderer& renderer, std::shared_ptr<const Mesh> mesh,
+                                         DetailTier* detail) {
+  if (detail == nullptr || renderer.mesh || !Mesh::HasDetailTiers(renderer.primitive)) return mesh;
+  return Mesh::PrimitiveTier(renderer.primitive,
+                             detail->TierOf(renderer, renderer.GetTransform().LocalToWorld()));
+}
+
 // Instances grouped into batches (see the header), from the renderers in `renderers`, skipping those
 // `frustum` rules out. Blob shadows are left to the caller.
 void BatchInstances(const std::vector<const MeshRenderer*>& renderers, Vec3 eye, const Frustum& frustum,
-                    SceneBatches& batches) {
+                    DetailTier* detail, SceneBatches& batches) {
   std::map<std::pair<std::uint64_t, MaterialKind>, size_t> opaqueIndex;
   std::vector<TransparentItem> transparentItems;
   for (const MeshRenderer* renderer : renderers) {
     std::shared_ptr<const Mesh> mesh = renderer->ResolvedMesh();
     if (!mesh || mesh->Indices().empty() || renderer->color.a <= 0.0f) continue;
     if (!MayBeSeen(*renderer, *mesh, frustum)) continue;
+    mesh = DetailedMesh(*renderer, std::move(mesh), detail);
     if (renderer->IsTransparent()) {
       const float distance = glm::distance(renderer->GetTransform().Position(), eye);
       transparentItems.push_back({distance, renderer, std::move(mesh)});
@@ -147,6 +158,15 @@ int SceneBatches::DrawCalls() const {
          (shadows.empty() ? 0 : 1) + (trailTriangles.empty() ? 0 : 1) + (particles.empty() ? 0 : 1);
 }
 
+size_t SceneBatches::Triangles() const {
+  size_t indices = 0;
+  for (const auto* list : {&opaque, &transparent}) {
+    for (const MeshBatch& batch : *list) indices += batch.mesh->Indices().size() * batch.instances.size();
+  }
+  for (const IndexRange& range : staticRanges) indices += range.count;
+  return indices / 3 + 2 * (shadows.size() + particles.size()) + trailTriangles.size() / 3;
+}
+
 size_t SceneBatches::InstanceCount() const {
   size_t count = staticInstances;
   for (const auto& batch : opaque) count += batch.instances.size();
@@ -162,21 +182,24 @@ SceneBatches SceneBatches::Build(const Camera& camera) {
     if (renderer->IsActiveAndEnabled()) renderers.push_back(renderer);
   }
   const Frustum everything;
-  BatchInstances(renderers, eye, everything, batches);
+  BatchInstances(renderers, eye, everything, nullptr, batches);
   AddShadows(everything, batches.shadows);
   AddTrailsAndParticles(eye, batches);
   return batches;
 }
 
-SceneBatches SceneBatches::Build(const Camera& camera, StaticGeometry& statics, float aspect) {
+SceneBatches SceneBatches::Build(const Camera& camera, StaticGeometry& statics, float aspect,
+                                 DetailTier* detail, int renderHeight) {
   SceneBatches batches;
   const Vec3 eye = camera.GetTransform().Position();
   const Frustum frustum(camera.ProjectionMatrix(aspect) * camera.ViewMatrix());
   std::vector<const MeshRenderer*> loose;
   statics.Update(MeshRenderer::AllEnabled(), RenderSettings::Current(), loose);
-  statics.Visible(frustum, eye, batches.staticRanges);
+  if (detail != nullptr) detail->BeginFrame(camera, renderHeight);
+  statics.Visible(frustum, eye, batches.staticRanges, detail);
   batches.staticInstances = statics.MergedRenderers();
-  BatchInstances(loose, eye, frustum, batches);
+  BatchInstances(loose, eye, frustum, detail, batches);
+  if (detail != nullptr) detail->EndFrame();
   AddShadows(frustum, batches.shadows);
   AddTrailsAndParticles(eye, batches);
   return batches;

@@ -8,7 +8,9 @@
 //
 // The renderers build their frames with a StaticGeometry: what stays put is drawn from its merged
 // buffer (one draw for all of it, see StaticGeometry), only the rest becomes instance batches, and
-// instances and blob shadows outside the camera's view volume are left out.
+// instances and blob shadows outside the camera's view volume are left out. Given a DetailTier, each
+// round primitive drawn as an instance is drawn at the tier its size in the render target asks for
+// (the tiers are different meshes, so each tier in use is a batch of its own).
 #pragma once
 
 #include <memory>
@@ -22,6 +24,7 @@
 namespace platform {
 
 class Camera;
+class DetailTier;
 
 struct MeshInstance {
   Mat4 model{1.0f};
@@ -66,13 +69,18 @@ struct SceneBatches {
   // there are any.
   int DrawCalls() const;
   size_t InstanceCount() const;
+  // The triangles these draws submit (each instance's, the merged scenery's ranges, two per shadow
+  // and particle, the trails').
+  size_t Triangles() const;
 
   // Gathers every enabled render component on an active object, seen from `camera`, each renderer
   // as an instance of a batch.
   static SceneBatches Build(const Camera& camera);
   // The frame as the renderers draw it: what stays put from `statics`, the rest as instances, with
-  // what lies outside the view volume (picture aspect `aspect`) left out.
-  static SceneBatches Build(const Camera& camera, StaticGeometry& statics, float aspect);
+  // what lies outside the view volume (picture aspect `aspect`) left out. With `detail`, the round
+  // primitives among the instances are drawn at their tier for a render target `renderHeight` high.
+  static SceneBatches Build(const Camera& camera, StaticGeometry& statics, float aspect,
+                            DetailTier* detail = nullptr, int renderHeight = 0);
 };
 
 }  // namespace platform

@@ -49,6 +49,31 @@ struct VertexKeyHash {
   }
 };
 
+// A mesh vertex placed by `model`, coloured as the lit shader would colour its face.
+StaticVertex PlacedVertex(const MeshVertex& vertex, const Mat4& model, const glm::mat3& normalMatrix,
+                          const MeshRenderer& renderer, Vec3 toLight, Vec3 lightColor, Vec3 ambient) {
+  StaticVertex out;
+  out.position = Vec3(model * Vec4(vertex.position, 1.0f));
+  Vec3 color(renderer.color);
+  if (renderer.material == MaterialKind::Lit) {
+    const Vec3 normal = glm::normalize(normalMatrix * vertex.normal);
+    color *= ambient + lightColor * std::max(glm::dot(normal, toLight), 0.0f);
+  }
+  out.color[0] = ToByte(color.r);
+  out.color[1] = ToByte(color.g);
+  out.color[2] = ToByte(color.b);
+  return out;
+}
+
+bool NonDegenerate(Vec3 a, Vec3 b, Vec3 c) {
+  return glm::length(glm::cross(b - a, c - a)) > 1e-12f;
+}
+
+// Whether a renderer draws a round primitive, which is merged at every detail tier.
+bool IsRound(const MeshRenderer& renderer) {
+  return !renderer.mesh && Mesh::HasDetailTiers(renderer.primitive);
+}
+
 VertexKey KeyOf(const MeshVertex& vertex) {
   VertexKey key;
   std::memcpy(key.bits.data(), &vertex.position, sizeof(Vec3));
@@ -131,6 +156,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
   _members.clear();
   _clusters.clear();
   _facings.clear();
+  _rounds.clear();
   _vertices.clear();
   _indices.clear();
   _mergedAt = Transform::PoseClock();
@@ -140,8 +166,10 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
   const Vec3 toLight = -glm::normalize(light.lightDirection);
   const Vec3 lightColor(light.lightColor), ambient(light.ambientColor);
 
-  // Renderers grouped by parent, groups in the order their first renderer comes.
+  // Renderers grouped by parent, groups in the order their first renderer comes; the round ones
+  // apart.
   std::vector<std::vector<const MeshRenderer*>> groups;
+  std::vector<const MeshRenderer*> rounds;
   std::unordered_map<const Transform*, std::size_t> groupOf;
   for (const MeshRenderer* renderer : renderers) {
     if (!renderer->IsActiveAndEnabled()) continue;
@@ -152,6 +180,10 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
     slot.member = -1;
     if (slot.changes || !Mergeable(*renderer, *mesh)) {
       loose.push_back(renderer);
+      continue;
+    }
+    if (IsRound(*renderer)) {
+      rounds.push_back(renderer);
       continue;
     }
     const Transform* parent = renderer->GetTransform().Parent();
@@ -189,16 +221,8 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         const auto base = static_cast<std::uint32_t>(_vertices.size());
         for (const MeshVertex& vertex : welded.vertices) {
-          StaticVertex out;
-          out.position = Vec3(model * Vec4(vertex.position, 1.0f));
-          Vec3 color(renderer.color);
-          if (renderer.material == MaterialKind::Lit) {
-            const Vec3 normal = glm::normalize(normalMatrix * vertex.normal);
-            color *= ambient + lightColor * std::max(glm::dot(normal, toLight), 0.0f);
-          }
-          out.color[0] = ToByte(color.r);
-          out.color[1] = ToByte(color.g);
-          out.color[2] = ToByte(color.b);
+          const StaticVertex out =
+              PlacedVertex(vertex, model, normalMatrix, renderer, toLight, lightColor, ambient);
           _vertices.push_back(out);
           cluster.min = glm::min(cluster.min, out.position);
           cluster.max = glm::max(cluster.max, out.position);
@@ -239,6 +263,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
       }
     }
   }
+  MergeRounds(rounds, toLight, lightColor, ambient, usedMeshes);
   _indexCount = _indices.size();
 
   // Keep the welded forms of the meshes still in use only.
@@ -248,7 +273,53 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
   });
 }
 
-void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out) const {
+void StaticGeometry::MergeRounds(const std::vector<const MeshRenderer*>& rounds, Vec3 toLight,
+                                 Vec3 lightColor, Vec3 ambient, std::vector<std::uint64_t>& usedMeshes) {
+  for (const MeshRenderer* renderer : rounds) {
+    _slots[renderer].member = static_cast<std::int64_t>(_members.size());
+    const Mesh& mesh = *renderer->ResolvedMeshPointer();
+    _members.push_back({renderer, mesh.Id(), renderer->color, renderer->material});
+    Round round;
+    round.renderer = renderer;
+    round.model = renderer->GetTransform().LocalToWorld();
+    const float scale = std::max({glm::length(Vec3(round.model[0])), glm::length(Vec3(round.model[1])),
+                                  glm::length(Vec3(round.model[2]))});
+    round.center = Vec3(round.model * Vec4((mesh.BoundsMin() + mesh.BoundsMax()) * 0.5f, 1.0f));
+    round.radius = glm::length(mesh.BoundsMax() - mesh.BoundsMin()) * 0.5f * scale;
+    _rounds.push_back(round);
+  }
+  // Tier by tier, so that the members drawn at one tier lie side by side and their ranges join.
+  for (int tier = 0; tier < Mesh::kDetailTiers; ++tier) {
+    for (Round& round : _rounds) {
+      const MeshRenderer& renderer = *round.renderer;
+      const std::shared_ptr<const Mesh>& mesh = Mesh::PrimitiveTier(renderer.primitive, tier);
+      const auto t = static_cast<std::size_t>(tier);
+      if (tier > 0 && mesh == Mesh::PrimitiveTier(renderer.primitive, tier - 1)) {
+        round.tiers[t] = round.tiers[t - 1];  // no coarser than the tier before
+        continue;
+      }
+      usedMeshes.push_back(mesh->Id());
+      const Welded& welded = WeldedOf(*mesh);
+      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(round.model)));
+      const auto base = static_cast<std::uint32_t>(_vertices.size());
+      for (const MeshVertex& vertex : welded.vertices) {
+        _vertices.push_back(
+            PlacedVertex(vertex, round.model, normalMatrix, renderer, toLight, lightColor, ambient));
+      }
+      round.tiers[t].first = static_cast<std::uint32_t>(_indices.size());
+      for (std::size_t i = 0; i + 2 < welded.indices.size(); i += 3) {
+        const std::uint32_t i0 = base + welded.indices[i], i1 = base + welded.indices[i + 1],
+                            i2 = base + welded.indices[i + 2];
+        if (!NonDegenerate(_vertices[i0].position, _vertices[i1].position, _vertices[i2].position)) continue;
+        _indices.insert(_indices.end(), {i0, i1, i2});
+      }
+      round.tiers[t].count = static_cast<std::uint32_t>(_indices.size()) - round.tiers[t].first;
+    }
+  }
+}
+
+void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out,
+                             DetailTier* detail) const {
   out.clear();
   std::vector<char> inView(_clusters.size());
   std::vector<float> reach(_clusters.size());
@@ -263,11 +334,33 @@ void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<Index
         glm::dot(facing.axis, eye) + facing.slack * reach[facing.cluster] <= facing.nearest) {
       continue;
     }
-    if (!out.empty() && out.back().first + out.back().count == facing.range.first) {
-      out.back().count += facing.range.count;
-    } else {
-      out.push_back(facing.range);
+    Append(facing.range, out);
+  }
+  VisibleRounds(frustum, detail, out);
+}
+
+void StaticGeometry::VisibleRounds(const Frustum& frustum, DetailTier* detail,
+                                   std::vector<IndexRange>& out) const {
+  if (_rounds.empty()) return;
+  std::vector<int> tiers(_rounds.size(), -1);  // -1: not in view
+  for (std::size_t r = 0; r < _rounds.size(); ++r) {
+    const Round& round = _rounds[r];
+    if (!frustum.ContainsSphere(round.center, round.radius)) continue;
+    tiers[r] = detail ? detail->TierOf(*round.renderer, round.model) : 0;
+  }
+  for (int tier = 0; tier < Mesh::kDetailTiers; ++tier) {
+    for (std::size_t r = 0; r < _rounds.size(); ++r) {
+      if (tiers[r] == tier) Append(_rounds[r].tiers[static_cast<std::size_t>(tier)], out);
     }
+  }
+}
+
+void StaticGeometry::Append(IndexRange range, std::vector<IndexRange>& out) {
+  if (range.count == 0) return;
+  if (!out.empty() && out.back().first + out.back().count == range.first) {
+    out.back().count += range.count;
+  } else {
+    out.push_back(range);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/scene3d/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
@@ -10,9 +11,21 @@
 namespace platform {
 namespace {
 
-constexpr int kRoundSegments = 16;  // around the y axis
-constexpr int kSphereRings = 10;    // pole to pole
-constexpr int kCapRings = 4;        // per capsule half-sphere
+// How finely each tier of the round primitives is cut, finest (the primitive itself) first. The
+// segments stay a multiple of four so that every tier reaches the same extent along x and z, and the
+// sphere's rings stay even so that every tier has an equator: the bounds, and with them culling and
+// blob shadows, are the same whichever tier is drawn.
+struct Tessellation {
+  int segments;     // around the y axis
+  int sphereRings;  // pole to pole
+  int capRings;     // per capsule half-sphere
+};
+constexpr std::array<Tessellation, Mesh::kDetailTiers> kTiers = {{
+    {16, 10, 4},
+    {12, 8, 3},
+    {8, 6, 2},
+    {8, 4, 1},
+}};
 
 std::uint64_t NextMeshId() {
   static std::atomic<std::uint64_t> next{1};
@@ -60,8 +73,8 @@ Vec3 Ring(float angle, float radius, float y) {
   return {std::cos(angle) * radius, y, std::sin(angle) * radius};
 }
 
-float SegmentAngle(int i) {
-  return glm::two_pi<float>() * static_cast<float>(i) / kRoundSegments;
+float SegmentAngle(int i, int segments) {
+  return glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(segments);
 }
 
 std::shared_ptr<const Mesh> MakeBox() {
@@ -87,10 +100,10 @@ std::shared_ptr<const Mesh> MakeBox() {
 }
 
 // A surface of revolution around y from a profile of (radius, y) points, top to bottom.
-void Revolve(FlatBuilder& b, const std::vector<Vec2>& profile) {
+void Revolve(FlatBuilder& b, const std::vector<Vec2>& profile, int segments) {
   for (size_t r = 0; r + 1 < profile.size(); ++r) {
-    for (int s = 0; s < kRoundSegments; ++s) {
-      const float a0 = SegmentAngle(s), a1 = SegmentAngle(s + 1);
+    for (int s = 0; s < segments; ++s) {
+      const float a0 = SegmentAngle(s, segments), a1 = SegmentAngle(s + 1, segments);
       const Vec3 p00 = Ring(a0, profile[r].x, profile[r].y), p01 = Ring(a1, profile[r].x, profile[r].y);
       const Vec3 p10 = Ring(a0, profile[r + 1].x, profile[r + 1].y);
       const Vec3 p11 = Ring(a1, profile[r + 1].x, profile[r + 1].y);
@@ -100,42 +113,47 @@ void Revolve(FlatBuilder& b, const std::vector<Vec2>& profile) {
   }
 }
 
-void HalfSphereProfile(std::vector<Vec2>& profile, float centreY, bool top, float radius) {
-  for (int i = 0; i <= kCapRings; ++i) {
-    const float t = glm::half_pi<float>() * static_cast<float>(top ? kCapRings - i : i) / kCapRings;
-    profile.push_back({std::cos(t) * radius, centreY + (top ? 1.0f : -1.0f) * std::sin(t) * radius});
+void HalfSphereProfile(std::vector<Vec2>& profile, float centreY, bool top, float radius, int rings) {
+  for (int i = 0; i <= rings; ++i) {
+    const int step = top ? rings - i : i;  // from the equator
+    const float t = glm::half_pi<float>() * static_cast<float>(step) / static_cast<float>(rings);
+    // Exactly on the axis at the pole, so that the pole's triangles come out degenerate and are
+    // dropped rather than kept as invisible slivers.
+    const float ring = step == rings ? 0.0f : std::cos(t) * radius;
+    profile.push_back({ring, centreY + (top ? 1.0f : -1.0f) * std::sin(t) * radius});
   }
 }
 
-std::shared_ptr<const Mesh> MakeSphere() {
+std::shared_ptr<const Mesh> MakeSphere(const Tessellation& cut) {
   FlatBuilder b;
   std::vector<Vec2> profile;
-  for (int i = 0; i <= kSphereRings; ++i) {
-    const float t = glm::pi<float>() * static_cast<float>(i) / kSphereRings;
-    profile.push_back({std::sin(t) * 0.5f, std::cos(t) * 0.5f});
+  for (int i = 0; i <= cut.sphereRings; ++i) {
+    const float t = glm::pi<float>() * static_cast<float>(i) / static_cast<float>(cut.sphereRings);
+    const bool pole = i == 0 || i == cut.sphereRings;  // on the axis exactly (see HalfSphereProfile)
+    profile.push_back({pole ? 0.0f : std::sin(t) * 0.5f, std::cos(t) * 0.5f});
   }
-  Revolve(b, profile);
+  Revolve(b, profile, cut.segments);
   return b.Build();
 }
 
-std::shared_ptr<const Mesh> MakeCylinder() {
+std::shared_ptr<const Mesh> MakeCylinder(const Tessellation& cut) {
   FlatBuilder b;
-  Revolve(b, {{0.0f, 1.0f}, {0.5f, 1.0f}, {0.5f, -1.0f}, {0.0f, -1.0f}});
+  Revolve(b, {{0.0f, 1.0f}, {0.5f, 1.0f}, {0.5f, -1.0f}, {0.0f, -1.0f}}, cut.segments);
   return b.Build();
 }
 
-std::shared_ptr<const Mesh> MakeCapsule() {
+std::shared_ptr<const Mesh> MakeCapsule(const Tessellation& cut) {
   FlatBuilder b;
   std::vector<Vec2> profile;
-  HalfSphereProfile(profile, 0.5f, true, 0.5f);
-  HalfSphereProfile(profile, -0.5f, false, 0.5f);
-  Revolve(b, profile);
+  HalfSphereProfile(profile, 0.5f, true, 0.5f, cut.capRings);
+  HalfSphereProfile(profile, -0.5f, false, 0.5f, cut.capRings);
+  Revolve(b, profile, cut.segments);
   return b.Build();
 }
 
-std::shared_ptr<const Mesh> MakeCone() {
+std::shared_ptr<const Mesh> MakeCone(const Tessellation& cut) {
   FlatBuilder b;
-  Revolve(b, {{0.0f, 0.5f}, {0.5f, -0.5f}, {0.0f, -0.5f}});
+  Revolve(b, {{0.0f, 0.5f}, {0.5f, -0.5f}, {0.0f, -0.5f}}, cut.segments);
   return b.Build();
 }
 
@@ -191,22 +209,79 @@ Mesh::Mesh(std::vector<MeshVertex> vertices, std::vector<std::uint32_t> indices)
 
 namespace {
 
-const std::array<std::shared_ptr<const Mesh>, 7>& Primitives() {
-  static const std::array<std::shared_ptr<const Mesh>, 7> primitives = {
-      MakeBox(), MakeSphere(), MakeCylinder(), MakeCapsule(), MakePlane(), MakeCone(), MakeQuad()};
+using TierSet = std::array<std::shared_ptr<const Mesh>, Mesh::kDetailTiers>;
+
+std::shared_ptr<const Mesh> MakePrimitive(PrimitiveKind kind, const Tessellation& cut) {
+  switch (kind) {
+    case PrimitiveKind::Box:
+      return MakeBox();
+    case PrimitiveKind::Sphere:
+      return MakeSphere(cut);
+    case PrimitiveKind::Cylinder:
+      return MakeCylinder(cut);
+    case PrimitiveKind::Capsule:
+      return MakeCapsule(cut);
+    case PrimitiveKind::Plane:
+      return MakePlane();
+    case PrimitiveKind::Cone:
+      return MakeCone(cut);
+    case PrimitiveKind::Quad:
+      return MakeQuad();
+    case PrimitiveKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+// Whether two cuts give the same mesh of `kind` (a cylinder has no rings to lose).
+bool SameCut(PrimitiveKind kind, const Tessellation& a, const Tessellation& b) {
+  if (!Mesh::HasDetailTiers(kind)) return true;
+  if (a.segments != b.segments) return false;
+  if (kind == PrimitiveKind::Sphere) return a.sphereRings == b.sphereRings;
+  if (kind == PrimitiveKind::Capsule) return a.capRings == b.capRings;
+  return true;
+}
+
+// A tier no coarser than the one before it repeats that mesh, so that equal meshes stay one batch.
+TierSet MakeTiers(PrimitiveKind kind) {
+  TierSet tiers;
+  tiers[0] = MakePrimitive(kind, kTiers[0]);
+  for (size_t tier = 1; tier < tiers.size(); ++tier) {
+    tiers[tier] =
+        SameCut(kind, kTiers[tier], kTiers[tier - 1]) ? tiers[tier - 1] : MakePrimitive(kind, kTiers[tier]);
+  }
+  return tiers;
+}
+
+const std::array<TierSet, 7>& Primitives() {
+  static const std::array<TierSet, 7> primitives = {
+      MakeTiers(PrimitiveKind::Box),     MakeTiers(PrimitiveKind::Sphere), MakeTiers(PrimitiveKind::Cylinder),
+      MakeTiers(PrimitiveKind::Capsule), MakeTiers(PrimitiveKind::Plane),  MakeTiers(PrimitiveKind::Cone),
+      MakeTiers(PrimitiveKind::Quad)};
   return primitives;
 }
 
 }  // namespace
 
 std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveKind kind) {
-  const auto index = static_cast<size_t>(kind);
-  return index < Primitives().size() ? Primitives()[index] : nullptr;
+  return PrimitiveTier(kind, 0);
 }
 
 const Mesh* Mesh::PrimitiveMesh(PrimitiveKind kind) {
   const auto index = static_cast<size_t>(kind);
-  return index < Primitives().size() ? Primitives()[index].get() : nullptr;
+  return index < Primitives().size() ? Primitives()[index][0].get() : nullptr;
+}
+
+const std::shared_ptr<const Mesh>& Mesh::PrimitiveTier(PrimitiveKind kind, int tier) {
+  static const std::shared_ptr<const Mesh> none;
+  const auto index = static_cast<size_t>(kind);
+  if (index >= Primitives().size()) return none;
+  return Primitives()[index][static_cast<size_t>(std::clamp(tier, 0, kDetailTiers - 1))];
+}
+
+bool Mesh::HasDetailTiers(PrimitiveKind kind) {
+  return kind == PrimitiveKind::Sphere || kind == PrimitiveKind::Capsule || kind == PrimitiveKind::Cylinder ||
+         kind == PrimitiveKind::Cone;
 }
 
 std::shared_ptr<const Mesh> Mesh::FromTriangles(std::span<const Vec3> positions,

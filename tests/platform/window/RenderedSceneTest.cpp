@@ -347,6 +347,47 @@ TEST_F(RenderedSceneTest, LowerRenderScaleStillFillsThePicture) {
   EXPECT_TRUE(IsBrightNeutral(PixelAt(image, camera->WorldToScreenPoint(boxPosition))));
 }
 
+TEST_F(RenderedSceneTest, ASmallerRenderScaleDrawsRoundThingsWithFewerTriangles) {
+  BuildPitch();
+  // Red balls and posts across the pitch, some that stay put (merged) and one that rolls.
+  std::vector<Vec3> centres;
+  Transform* rolling = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    GameObject& thing = GameObject::Create("Round");
+    if (i == 0) rolling = &thing.GetTransform();
+    auto& renderer = thing.AddComponent<MeshRenderer>();
+    renderer.primitive = i % 2 ? PrimitiveKind::Sphere : PrimitiveKind::Capsule;
+    renderer.color = {0.9f, 0.1f, 0.1f, 1.0f};
+    centres.push_back({-2.5f + i, 0.6f, 1.0f + 1.5f * i});
+    thing.GetTransform().SetPosition(centres.back());
+    thing.GetTransform().SetLocalScale(Vec3(0.6f));
+  }
+  auto drawAt = [&](float scale, const std::string& artifact) {
+    Screen::SetRenderScale(scale);
+    rolling->SetPosition(rolling->Position() + Vec3(0.0f, 0.0f, 0.001f));
+    NullRenderer predicted;
+    predicted.RenderFrame();
+    const Image image = Draw(artifact);
+    EXPECT_EQ(RenderSystem::LastStats().triangles, predicted.Stats().triangles)
+        << "the triangles drawn are those the null renderer counts";
+    for (Vec3 centre : centres) {
+      const Color pixel = PixelAt(image, camera->WorldToScreenPoint(centre));
+      EXPECT_TRUE(pixel.r > 0.5f && pixel.g < 0.3f) << "each round thing still shows at " << scale;
+    }
+    return RenderSystem::LastStats();
+  };
+
+  drawAt(1.0f, "round-full-scale.png");
+  const FrameStats full = drawAt(1.0f, "round-full-scale.png");
+  const FrameStats half = drawAt(0.5f, "round-half-scale.png");
+  EXPECT_EQ(full.renderHeight, 960);
+  EXPECT_EQ(half.renderHeight, 480);
+  EXPECT_GT(full.mergedRenderers, 0u);
+  EXPECT_LT(half.triangles, full.triangles);
+  EXPECT_EQ(half.merges, full.merges) << "the merged scenery keeps every tier";
+  EXPECT_EQ(half.sceneDrawCalls, full.sceneDrawCalls + 1) << "only the scaling is added";
+}
+
 TEST_F(RenderedSceneTest, CountsTheDrawsItIssuesAsTheNullRendererPredictsAndShowsThemOnTheOverlay) {
   BuildPitch();
   for (int i = 0; i < 20; ++i) {

@@ -3,6 +3,7 @@
 // known either way.
 #pragma once
 
+#include "platform/render/DetailTier.h"
 #include "platform/render/StaticGeometry.h"
 #include "platform/render/UiBatch.h"
 
@@ -13,6 +14,7 @@ struct FrameStats {
   int sceneDrawCalls = 0;  // the scene, and its scaling into the picture when drawn smaller
   int uiDrawCalls = 0;
   size_t meshInstances = 0;    // merged scenery included
+  size_t triangles = 0;        // submitted for the scene (see SceneBatches::Triangles)
   size_t mergedRenderers = 0;  // drawn from the merged scenery (StaticGeometry)
   size_t merges = 0;           // times the scenery was merged since the renderer was made
   size_t particles = 0;
@@ -44,6 +46,7 @@ class Renderer {
   FrameStats _stats;
   bool _reportedOverBudget = false;
   StaticGeometry _statics;  // the scenery that stays put, merged
+  DetailTier _detail;       // the tier each round primitive was drawn at
 };
 
 class NullRenderer final : public Renderer {

@@ -18,14 +18,21 @@
 // frame, a cluster outside the view volume is skipped, and so is every axis-facing set whose
 // triangles all face away from the eye (the back faces of a stand's boxes, about half of them). The
 // remaining index ranges are joined where they touch and drawn in one multi-draw.
+//
+// Round primitives (see Mesh::PrimitiveTier) are merged apart from the clusters, once at every detail
+// tier, tier after tier; each frame, one in the view volume adds the range of the tier its size in the
+// render target asks for (DetailTier), so the merged scenery is never merged again for a change of
+// size, and round ones drawn at the same tier join into one range.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/render/DetailTier.h"
 #include "platform/render/Frustum.h"
 #include "platform/scene3d/MeshRenderer.h"
 
@@ -60,8 +67,10 @@ class StaticGeometry {
               std::vector<const MeshRenderer*>& loose);
 
   // This frame's index ranges: clusters in the view volume, without the sets that face away from the
-  // eye; ranges that touch are joined.
-  void Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out) const;
+  // eye, and the round primitives in it at the tier `detail` picks (the finest without one); ranges
+  // that touch are joined.
+  void Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out,
+               DetailTier* detail = nullptr) const;
 
   // True after a merge until the geometry has been handed over (GeometryTaken).
   bool Changed() const { return _changed; }
@@ -105,6 +114,15 @@ class StaticGeometry {
     float radius = 0.0f;
   };
 
+  // A merged round primitive: where it is, and its triangles at each tier.
+  struct Round {
+    const MeshRenderer* renderer = nullptr;
+    Mat4 model{1.0f};
+    Vec3 center{0.0f};
+    float radius = 0.0f;
+    std::array<IndexRange, Mesh::kDetailTiers> tiers{};
+  };
+
   // A mesh with the vertices its flat triangles share merged: a box face is four vertices, not six.
   struct Welded {
     std::vector<MeshVertex> vertices;
@@ -114,12 +132,17 @@ class StaticGeometry {
   bool Mergeable(const MeshRenderer& renderer, const Mesh& mesh) const;
   void Merge(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
              std::vector<const MeshRenderer*>& loose);
+  void MergeRounds(const std::vector<const MeshRenderer*>& rounds, Vec3 toLight, Vec3 lightColor,
+                   Vec3 ambient, std::vector<std::uint64_t>& usedMeshes);
+  void VisibleRounds(const Frustum& frustum, DetailTier* detail, std::vector<IndexRange>& out) const;
+  static void Append(IndexRange range, std::vector<IndexRange>& out);
   const Welded& WeldedOf(const Mesh& mesh);
 
   std::unordered_map<const MeshRenderer*, Slot> _slots;
   std::vector<Member> _members;
   std::vector<Cluster> _clusters;
   std::vector<Facing> _facings;
+  std::vector<Round> _rounds;
   std::unordered_map<std::uint64_t, Welded> _welded;
   std::vector<StaticVertex> _vertices;
   std::vector<std::uint32_t> _indices;

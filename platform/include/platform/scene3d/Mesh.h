@@ -4,6 +4,11 @@
 // gives the faceted look of the game and keeps lighting a per-face affair. Front faces wind
 // counter-clockwise seen from outside. A mesh never changes once made; the renderer keys its GPU
 // copy on Id().
+//
+// The round primitives (sphere, capsule, cylinder, cone) also come cut more coarsely, in detail tiers
+// built once and shared like the primitives: tier 0 is the primitive itself, each further tier has
+// fewer triangles, and every tier has the same bounds. The renderer draws a coarser tier for what is
+// small in its picture (see DetailTier), where the extra triangles would cost time and show nothing.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +43,13 @@ class Mesh {
   static std::shared_ptr<const Mesh> Primitive(PrimitiveKind kind);
   // The same mesh without taking a share (for code that looks at many renderers every frame).
   static const Mesh* PrimitiveMesh(PrimitiveKind kind);
+
+  static constexpr int kDetailTiers = 4;
+  // The primitive cut at `tier` (clamped to [0, kDetailTiers - 1]); tier 0 is Primitive(kind). A
+  // primitive without tiers gives the same mesh at every tier; None gives null.
+  static const std::shared_ptr<const Mesh>& PrimitiveTier(PrimitiveKind kind, int tier);
+  // Whether the primitive's coarser tiers differ from it (the round ones).
+  static bool HasDetailTiers(PrimitiveKind kind);
   // A flat-shaded mesh from indexed triangles; each triangle's normal follows its winding.
   static std::shared_ptr<const Mesh> FromTriangles(std::span<const Vec3> positions,
                                                    std::span<const std::uint32_t> indices);
