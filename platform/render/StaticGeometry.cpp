@@ -262,10 +262,6 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
       }
       cluster.center = (cluster.min + cluster.max) * 0.5f;
       cluster.radius = glm::length(cluster.max - cluster.center);
-      if (cluster.smallKey != nullptr) {
-        cluster.smallCenter = (cluster.smallMin + cluster.smallMax) * 0.5f;
-        cluster.smallRadius = glm::length(cluster.smallMax - cluster.smallCenter);
-      }
       _clusters.push_back(cluster);
     }
     // Facing-major within the group, so that the same facing of neighbouring clusters joins up.

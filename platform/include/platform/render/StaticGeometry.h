@@ -22,8 +22,8 @@
 // Small parts (no more than kSmallPart across: a spectator's body, head or arm) keep their own
 // facing sets. When a cluster's small parts are only a few render pixels across (DetailTier::SmallFor),
 // the sets that can face the eye only at a grazing angle (cosine below kGrazing anywhere in the
-// cluster) are left out too: such a face is a pixel or less wide there, and the crowd of a stand is
-// most of the merged scenery's triangles. The lower the render scale, the more clusters do so.
+// cluster) are left out too: such a face is then a sliver a pixel or two wide, and the crowd of a
+// stand is most of the merged scenery's triangles. The lower the render scale, the more clusters do so.
 //
 // Round primitives (see Mesh::PrimitiveTier) are merged apart from the clusters, once at every detail
 // tier, tier after tier; each frame, one in the view volume adds the range of the tier its size in the
@@ -126,8 +126,6 @@ class StaticGeometry {
     float smallSize = 0.0f;                            // its largest small part's largest side
     Vec3 smallMin{std::numeric_limits<float>::max()};  // the box around its small parts
     Vec3 smallMax{-std::numeric_limits<float>::max()};
-    Vec3 smallCenter{0.0f};  // and the sphere around that box
-    float smallRadius = 0.0f;
   };
 
   // A merged round primitive: where it is, and its triangles at each tier.
