@@ -34,17 +34,55 @@ int DetailTier::Choose(float pixels, int previous) {
   return pixels >= low && fitsBelowFiner ? previous : raw;
 }
 
+bool DetailTier::ChooseSmall(float pixels, bool wasSmall) {
+  return pixels < kSmallPartBelow * (wasSmall ? 1.0f + kHysteresis : 1.0f - kHysteresis);
+}
+
+namespace {
+
+float DepthOf(Vec3 point, const Camera& camera) {
+  const Transform& eye = camera.GetTransform();
+  return glm::dot(point - eye.Position(), glm::normalize(eye.Forward()));
+}
+
+float PixelsPerUnit(float depth, const Camera& camera, int renderHeight) {
+  const float halfView = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+  return static_cast<float>(renderHeight) / (2.0f * halfView * depth);
+}
+
+}  // namespace
+
 float DetailTier::ProjectedDiameter(PrimitiveKind kind, const Mat4& model, const Camera& camera,
                                     int renderHeight) {
   // The round primitives turn around their y axis, one unit across.
   float diameter = std::max(glm::length(Vec3(model[0])), glm::length(Vec3(model[2])));
   if (kind == PrimitiveKind::Sphere) diameter = std::max(diameter, glm::length(Vec3(model[1])));
-  const Transform& eye = camera.GetTransform();
-  const float depth = glm::dot(Vec3(model[3]) - eye.Position(), glm::normalize(eye.Forward()));
+  const float depth = DepthOf(Vec3(model[3]), camera);
   // Nearer than the near plane (or behind, when culling let it through): as big as it gets.
   if (depth <= camera.nearClipPlane) return std::numeric_limits<float>::infinity();
-  const float halfView = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
-  return diameter / depth * static_cast<float>(renderHeight) / (2.0f * halfView);
+  return diameter * PixelsPerUnit(depth, camera, renderHeight);
+}
+
+float DetailTier::PixelsAt(float size, Vec3 point) const {
+  if (_camera == nullptr) return std::numeric_limits<float>::infinity();
+  const float depth = DepthOf(point, *_camera);
+  if (depth <= _camera->nearClipPlane) return std::numeric_limits<float>::infinity();
+  return size * PixelsPerUnit(depth, *_camera, _renderHeight);
+}
+
+float DetailTier::PixelsInBox(float size, Vec3 min, Vec3 max) const {
+  if (_camera == nullptr) return std::numeric_limits<float>::infinity();
+  // The box's corner least deep in front of the camera.
+  const Vec3 forward = glm::normalize(_camera->GetTransform().Forward());
+  return PixelsAt(size, glm::mix(max, min, glm::step(0.0f, forward)));
+}
+
+bool DetailTier::SmallFor(const MeshRenderer& key, float pixels) {
+  auto [at, added] = _last.try_emplace(&key);
+  Last& last = at->second;
+  last.tier = ChooseSmall(pixels, !added && last.tier == 1) ? 1 : 0;
+  last.frame = _frame;
+  return last.tier == 1;
 }
 
 void DetailTier::BeginFrame(const Camera& camera, int renderHeight) {

@@ -193,8 +193,9 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
   }
 
   std::vector<std::uint64_t> usedMeshes;
-  std::vector<std::array<std::vector<std::uint32_t>, kFacings>> facingIndices;
-  std::vector<std::array<Facing, kFacings>> facings;
+  // Per cluster, the facing sets of its other parts, then those of its small parts.
+  std::vector<std::array<std::vector<std::uint32_t>, 2 * kFacings>> facingIndices;
+  std::vector<std::array<Facing, 2 * kFacings>> facings;
   for (const auto& group : groups) {
     const std::size_t clusterCount = (group.size() + kClusterRenderers - 1) / kClusterRenderers;
     const auto firstCluster = static_cast<std::uint32_t>(_clusters.size());
@@ -204,10 +205,11 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
       Cluster cluster;
       cluster.min = Vec3(std::numeric_limits<float>::max());
       cluster.max = Vec3(-std::numeric_limits<float>::max());
-      for (int f = 0; f < kFacings; ++f) {
+      for (int f = 0; f < 2 * kFacings; ++f) {
         facings[c][f].cluster = firstCluster + static_cast<std::uint32_t>(c);
-        facings[c][f].axis = f < 6 ? kAxes[f] : Vec3(0.0f);
+        facings[c][f].axis = f % kFacings < 6 ? kAxes[f % kFacings] : Vec3(0.0f);
         facings[c][f].nearest = std::numeric_limits<float>::max();
+        facings[c][f].small = f >= kFacings;
       }
       const std::size_t end = std::min(group.size(), (c + 1) * kClusterRenderers);
       for (std::size_t m = c * kClusterRenderers; m < end; ++m) {
@@ -220,12 +222,24 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
         const Mat4 model = renderer.GetTransform().LocalToWorld();
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         const auto base = static_cast<std::uint32_t>(_vertices.size());
+        Vec3 partMin(std::numeric_limits<float>::max()), partMax(-std::numeric_limits<float>::max());
         for (const MeshVertex& vertex : welded.vertices) {
           const StaticVertex out =
               PlacedVertex(vertex, model, normalMatrix, renderer, toLight, lightColor, ambient);
           _vertices.push_back(out);
-          cluster.min = glm::min(cluster.min, out.position);
-          cluster.max = glm::max(cluster.max, out.position);
+          partMin = glm::min(partMin, out.position);
+          partMax = glm::max(partMax, out.position);
+        }
+        cluster.min = glm::min(cluster.min, partMin);
+        cluster.max = glm::max(cluster.max, partMax);
+        const Vec3 extent = partMax - partMin;
+        const float side = std::max({extent.x, extent.y, extent.z});
+        const bool small = side <= kSmallPart;
+        if (small) {
+          if (cluster.smallKey == nullptr) cluster.smallKey = &renderer;
+          cluster.smallSize = std::max(cluster.smallSize, side);
+          cluster.smallMin = glm::min(cluster.smallMin, partMin);
+          cluster.smallMax = glm::max(cluster.smallMax, partMax);
         }
         for (std::size_t t = 0; t + 2 < welded.indices.size(); t += 3) {
           const std::uint32_t i0 = base + welded.indices[t], i1 = base + welded.indices[t + 1],
@@ -237,9 +251,9 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
           const float area = glm::length(cross);
           if (!(area > 1e-12f)) continue;  // degenerate: draws nothing
           const Vec3 normal = cross / area;
-          const int f = FacingOf(normal);
+          const int f = FacingOf(normal) + (small ? kFacings : 0);
           Facing& facing = facings[c][f];
-          if (f < 6) {
+          if (f % kFacings < 6) {
             facing.nearest = std::min(facing.nearest, glm::dot(facing.axis, a));
             facing.slack = std::max(facing.slack, glm::length(normal - facing.axis));
           }
@@ -251,7 +265,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
       _clusters.push_back(cluster);
     }
     // Facing-major within the group, so that the same facing of neighbouring clusters joins up.
-    for (int f = 0; f < kFacings; ++f) {
+    for (int f = 0; f < 2 * kFacings; ++f) {
       for (std::size_t c = 0; c < clusterCount; ++c) {
         const auto& indices = facingIndices[c][f];
         if (indices.empty()) continue;
@@ -322,10 +336,17 @@ void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<Index
                              DetailTier* detail) const {
   out.clear();
   std::vector<char> inView(_clusters.size());
+  std::vector<char> smallForm(_clusters.size());
   std::vector<float> reach(_clusters.size());
   for (std::size_t c = 0; c < _clusters.size(); ++c) {
-    inView[c] = frustum.ContainsBox(_clusters[c].min, _clusters[c].max) ? 1 : 0;
-    reach[c] = glm::distance(eye, _clusters[c].center) + _clusters[c].radius;
+    const Cluster& cluster = _clusters[c];
+    inView[c] = frustum.ContainsBox(cluster.min, cluster.max) ? 1 : 0;
+    const float distance = glm::distance(eye, cluster.center);
+    reach[c] = distance + cluster.radius;
+    if (inView[c] && detail != nullptr && cluster.smallKey != nullptr) {
+      const float pixels = detail->PixelsInBox(cluster.smallSize, cluster.smallMin, cluster.smallMax);
+      smallForm[c] = detail->SmallFor(*cluster.smallKey, pixels) ? 1 : 0;
+    }
   }
   for (const Facing& facing : _facings) {
     if (!inView[facing.cluster]) continue;
@@ -334,6 +355,8 @@ void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<Index
         glm::dot(facing.axis, eye) + facing.slack * reach[facing.cluster] <= facing.nearest) {
       continue;
     }
+    if (facing.small && smallForm[facing.cluster] && Grazing(facing, _clusters[facing.cluster], eye))
+      continue;
     Append(facing.range, out);
   }
   VisibleRounds(frustum, detail, out);
@@ -353,6 +376,18 @@ void StaticGeometry::VisibleRounds(const Frustum& frustum, DetailTier* detail,
       if (tiers[r] == tier) Append(_rounds[r].tiers[static_cast<std::size_t>(tier)], out);
     }
   }
+}
+
+bool StaticGeometry::Grazing(const Facing& facing, const Cluster& cluster, Vec3 eye) {
+  if (facing.axis == Vec3(0.0f)) return false;
+  // The most the cosine between the axis and the way to the eye can be over the small parts' box:
+  // the most the eye can lie in front of a point of the box, over the least distance to the box.
+  const Vec3 outside = glm::max(glm::max(cluster.smallMin - eye, eye - cluster.smallMax), Vec3(0.0f));
+  const float room = glm::length(outside);
+  if (room <= 0.0f) return false;
+  const Vec3 farthestBack = glm::mix(cluster.smallMax, cluster.smallMin, glm::step(0.0f, facing.axis));
+  const float along = glm::dot(facing.axis, eye - farthestBack) + facing.slack * room;
+  return along < kGrazing * room;
 }
 
 void StaticGeometry::Append(IndexRange range, std::vector<IndexRange>& out) {

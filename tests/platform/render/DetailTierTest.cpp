@@ -62,6 +62,28 @@ TEST(DetailTierTest, TheTierFollowsTheDiameterAndKeepsStillNearABoundary) {
   }
 }
 
+TEST(DetailTierTest, SmallPartsTakeTheirSmallFormBelowTheirSizeAndKeepStillNearIt) {
+  struct Case {
+    float pixels;
+    bool wasSmall;
+    bool small;
+  };
+  const float kBelow = DetailTier::kSmallPartBelow;
+  const Case cases[] = {
+      {0, false, true},
+      {kBelow * 0.8f, false, true},
+      {kBelow * 0.9f, false, false},  // near the size from above: still whole
+      {kBelow * 0.9f, true, true},
+      {kBelow * 1.1f, true, true},  // near it from below: still small
+      {kBelow * 1.2f, true, false},
+      {std::numeric_limits<float>::infinity(), true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DetailTier::ChooseSmall(c.pixels, c.wasSmall), c.small)
+        << c.pixels << " px, small before: " << c.wasSmall;
+  }
+}
+
 class DetailTierFrameTest : public ck::test::EngineFixture {
  protected:
   void SetUp() override {
@@ -169,6 +191,30 @@ TEST_F(DetailTierFrameTest, AnInstanceHoveringAtABoundaryDoesNotFlicker) {
   // Forgotten after a frame unseen: its next tier is chosen afresh.
   detail.EndFrame();
   EXPECT_EQ(detail.TierFor(ball, 62.0f), 1);
+}
+
+TEST_F(DetailTierFrameTest, ASmallCrowdDropsItsGrazingFacesAtALowerRenderScaleOnly) {
+  // A row of spectator-sized boxes off to the right, far enough to be about 12 render pixels across
+  // at full scale and 6 at half: their left sides face the eye at a grazing angle. A big box beside
+  // them shows its left side at any scale.
+  const float depth = 40.0f;
+  for (int i = 0; i < 12; ++i) Add(PrimitiveKind::Box, {2.0f + i * 0.6f, 0, depth}, Vec3(0.6f));
+  Add(PrimitiveKind::Box, {-6, 0, depth}, Vec3(3.0f));
+  // A front and a left side of each small box, the big box's front and right side.
+  const std::size_t sidesAndFronts = 12 * 2 * 2 + 2 * 2;
+
+  Frame();
+  const FrameStats full = Frame();
+  ASSERT_EQ(full.mergedRenderers, 13u);
+  EXPECT_EQ(full.triangles, sidesAndFronts);
+  Screen::SetRenderScale(0.5f);
+  const FrameStats half = Frame();
+  EXPECT_EQ(half.triangles, full.triangles - 12 * 2)
+      << "the small boxes' sides left out; their fronts and the big box's side kept";
+  EXPECT_EQ(half.merges, full.merges) << "a range left out, not a new merge";
+  EXPECT_EQ(half.sceneDrawCalls, full.sceneDrawCalls + 1) << "the same draws, and the scaling";
+  Screen::SetRenderScale(1.0f);
+  EXPECT_EQ(Frame().triangles, full.triangles) << "back at full scale, every face that can be seen";
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ class DetailTier {
   static constexpr std::array<float, Mesh::kDetailTiers - 1> kFrom = {64.0f, 32.0f, 14.0f};
   static constexpr float kFinestFrom = kFrom[0];
   static constexpr float kHysteresis = 0.15f;
+  // Small parts (a spectator's box) below this many render pixels across drop their grazing faces.
+  static constexpr float kSmallPartBelow = 10.0f;
+
+  // Whether a small part `pixels` across takes its small form, given the frame before's choice.
+  static bool ChooseSmall(float pixels, bool wasSmall);
 
   // The tier for a diameter of `pixels`, given the tier drawn the frame before (-1: none).
   static int Choose(float pixels, int previous);
@@ -46,6 +51,14 @@ class DetailTier {
   int TierOf(const MeshRenderer& renderer, const Mat4& model);
   // This frame's tier for `renderer` at a diameter of `pixels`.
   int TierFor(const MeshRenderer& renderer, float pixels);
+  // Whether the small parts keyed by `key` (see StaticGeometry), `pixels` across, take their small
+  // form this frame: below kSmallPartBelow, with the same hysteresis as the tiers.
+  bool SmallFor(const MeshRenderer& key, float pixels);
+  // The size in render pixels of something `size` across at `point`, as seen this frame (infinity
+  // outside a frame and nearer than the near plane).
+  float PixelsAt(float size, Vec3 point) const;
+  // The most render pixels something `size` across can be anywhere in the box `min`..`max`.
+  float PixelsInBox(float size, Vec3 min, Vec3 max) const;
   // Ends a frame: renderers not seen in it are forgotten.
   void EndFrame();
 

@@ -19,6 +19,12 @@
 // triangles all face away from the eye (the back faces of a stand's boxes, about half of them). The
 // remaining index ranges are joined where they touch and drawn in one multi-draw.
 //
+// Small parts (no more than kSmallPart across: a spectator's body, head or arm) keep their own
+// facing sets. When a cluster's small parts are only a few render pixels across (DetailTier::SmallFor),
+// the sets that can face the eye only at a grazing angle (cosine below kGrazing anywhere in the
+// cluster) are left out too: such a face is then a sliver a pixel or two wide, and the crowd of a
+// stand is most of the merged scenery's triangles. The lower the render scale, the more clusters do so.
+//
 // Round primitives (see Mesh::PrimitiveTier) are merged apart from the clusters, once at every detail
 // tier, tier after tier; each frame, one in the view volume adds the range of the tier its size in the
 // render target asks for (DetailTier), so the merged scenery is never merged again for a change of
@@ -27,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +61,8 @@ struct IndexRange {
 class StaticGeometry {
  public:
   static constexpr std::size_t kClusterRenderers = 16;
+  static constexpr float kSmallPart = 1.0f;  // world units, the largest side of a small part
+  static constexpr float kGrazing = 0.5f;
 
   StaticGeometry();
   ~StaticGeometry();
@@ -105,6 +114,7 @@ class StaticGeometry {
     Vec3 axis{0.0f};       // zero for the triangles facing no axis direction (never culled by facing)
     float nearest = 0.0f;  // the least dot(axis, p) over the triangles' planes
     float slack = 0.0f;    // the most any triangle's normal strays from the axis
+    bool small = false;    // the triangles of small parts
   };
 
   struct Cluster {
@@ -112,6 +122,10 @@ class StaticGeometry {
     Vec3 max{0.0f};
     Vec3 center{0.0f};
     float radius = 0.0f;
+    const MeshRenderer* smallKey = nullptr;            // its first small part: the key of its small form
+    float smallSize = 0.0f;                            // its largest small part's largest side
+    Vec3 smallMin{std::numeric_limits<float>::max()};  // the box around its small parts
+    Vec3 smallMax{-std::numeric_limits<float>::max()};
   };
 
   // A merged round primitive: where it is, and its triangles at each tier.
@@ -136,6 +150,8 @@ class StaticGeometry {
                    Vec3 ambient, std::vector<std::uint64_t>& usedMeshes);
   void VisibleRounds(const Frustum& frustum, DetailTier* detail, std::vector<IndexRange>& out) const;
   static void Append(IndexRange range, std::vector<IndexRange>& out);
+  // Whether the facing set's triangles can face `eye` only at a grazing angle.
+  static bool Grazing(const Facing& facing, const Cluster& cluster, Vec3 eye);
   const Welded& WeldedOf(const Mesh& mesh);
 
   std::unordered_map<const MeshRenderer*, Slot> _slots;
