@@ -159,8 +159,8 @@ Samples Ambience() {
 
 }  // namespace
 
-const std::vector<SoundSpec>& SoundCatalog() {
-  static const std::vector<SoundSpec> catalog = {
+const std::vector<SoundRecipe>& SoundCatalog() {
+  static const std::vector<SoundRecipe> catalog = {
       {"kick", "the ball is kicked: low thump, leather pop and click, from the first sample", &Kick},
       {"net", "the ball in the net: a swish of the cords", &Net},
       {"hit", "the ball against a post, a wall or the keeper: a thud with a short ring", &Hit},

@@ -8,12 +8,12 @@
 
 namespace soundgen {
 
-struct SoundSpec {
+struct SoundRecipe {
   std::string name;         // the file is NAME.wav; the game plays it by this name
   std::string description;  // for the README
   Samples (*make)();
 };
 
-const std::vector<SoundSpec>& SoundCatalog();
+const std::vector<SoundRecipe>& SoundCatalog();
 
 }  // namespace soundgen

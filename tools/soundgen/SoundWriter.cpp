@@ -6,11 +6,11 @@
 
 namespace soundgen {
 
-platform::PcmSound Render(const SoundSpec& spec) {
+platform::PcmSound Render(const SoundRecipe& recipe) {
   platform::PcmSound sound;
   sound.sampleRate = kSampleRate;
   sound.channels = 1;
-  sound.samples = ToPcm16(spec.make());
+  sound.samples = ToPcm16(recipe.make());
   return sound;
 }
 
@@ -25,11 +25,11 @@ std::string ReadmeText() {
       "test_tools_soundgen fails when the files here fall out of step with the tool.\n\n"
       "Files are 16-bit PCM, mono, 22,050 Hz. The game plays a sound by its name: `kick` is `kick.wav`.\n\n"
       "| sound | length | what it is for |\n|---|---|---|\n";
-  for (const SoundSpec& spec : SoundCatalog()) {
-    const platform::PcmSound sound = Render(spec);
+  for (const SoundRecipe& recipe : SoundCatalog()) {
+    const platform::PcmSound sound = Render(recipe);
     char length[32];
     std::snprintf(length, sizeof length, "%.2f s", sound.Seconds());
-    text += "| `" + spec.name + "` | " + length + " | " + spec.description + " |\n";
+    text += "| `" + recipe.name + "` | " + length + " | " + recipe.description + " |\n";
   }
   return text;
 }
@@ -41,8 +41,8 @@ bool WriteAll(const std::filesystem::path& directory, std::string& error) {
     error = "cannot create " + directory.string() + (made ? ": " + made.message() : "");
     return false;
   }
-  for (const SoundSpec& spec : SoundCatalog()) {
-    if (!platform::WavFile::Write(directory / (spec.name + ".wav"), Render(spec), error)) return false;
+  for (const SoundRecipe& recipe : SoundCatalog()) {
+    if (!platform::WavFile::Write(directory / (recipe.name + ".wav"), Render(recipe), error)) return false;
   }
   std::ofstream readme(directory / "README.md", std::ios::binary | std::ios::trunc);
   readme << ReadmeText();

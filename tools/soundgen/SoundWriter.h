@@ -10,7 +10,7 @@
 
 namespace soundgen {
 
-platform::PcmSound Render(const SoundSpec& spec);
+platform::PcmSound Render(const SoundRecipe& recipe);
 std::string ReadmeText();
 // False with a message naming the file or directory on the first failure.
 bool WriteAll(const std::filesystem::path& directory, std::string& error);

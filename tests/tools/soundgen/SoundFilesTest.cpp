@@ -38,21 +38,21 @@ TEST(SoundFiles, TheCommittedFilesAreWhatTheToolMakesAndNothingElse) {
 }
 
 TEST(SoundFiles, EveryRunMakesTheSameSamples) {
-  for (const SoundSpec& spec : SoundCatalog()) {
-    EXPECT_EQ(Render(spec).samples, Render(spec).samples) << spec.name;
+  for (const SoundRecipe& recipe : SoundCatalog()) {
+    EXPECT_EQ(Render(recipe).samples, Render(recipe).samples) << recipe.name;
   }
 }
 
 TEST(SoundFiles, EachSoundIsAudibleWithoutClippingAndEndsInSilence) {
-  for (const SoundSpec& spec : SoundCatalog()) {
-    const platform::PcmSound sound = Render(spec);
-    ASSERT_FALSE(sound.samples.empty()) << spec.name;
+  for (const SoundRecipe& recipe : SoundCatalog()) {
+    const platform::PcmSound sound = Render(recipe);
+    ASSERT_FALSE(sound.samples.empty()) << recipe.name;
     int peak = 0;
     for (std::int16_t s : sound.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    EXPECT_GT(peak, 32767 / 4) << spec.name << " is too quiet to hear";
-    EXPECT_LT(peak, 32767) << spec.name << " reaches full scale";
-    if (spec.name != "ambience") {
-      EXPECT_LT(std::abs(sound.samples.back()), 64) << spec.name << " ends with a click";
+    EXPECT_GT(peak, 32767 / 4) << recipe.name << " is too quiet to hear";
+    EXPECT_LT(peak, 32767) << recipe.name << " reaches full scale";
+    if (recipe.name != "ambience") {
+      EXPECT_LT(std::abs(sound.samples.back()), 64) << recipe.name << " ends with a click";
     }
   }
 }
@@ -61,7 +61,7 @@ TEST(SoundFiles, EachSoundIsAudibleWithoutClippingAndEndsInSilence) {
 TEST(SoundFiles, TheKickIsLoudFromItsFirstMillisecond) {
   const auto& catalog = SoundCatalog();
   const auto kick =
-      std::find_if(catalog.begin(), catalog.end(), [](const SoundSpec& s) { return s.name == "kick"; });
+      std::find_if(catalog.begin(), catalog.end(), [](const SoundRecipe& s) { return s.name == "kick"; });
   ASSERT_NE(kick, catalog.end());
   const platform::PcmSound sound = Render(*kick);
   const size_t firstMillisecond = static_cast<size_t>(kSampleRate / 1000);
@@ -75,7 +75,7 @@ TEST(SoundFiles, TheKickIsLoudFromItsFirstMillisecond) {
 TEST(SoundFiles, TheAmbienceLoopsWithoutASeam) {
   const auto& catalog = SoundCatalog();
   const auto ambience =
-      std::find_if(catalog.begin(), catalog.end(), [](const SoundSpec& s) { return s.name == "ambience"; });
+      std::find_if(catalog.begin(), catalog.end(), [](const SoundRecipe& s) { return s.name == "ambience"; });
   ASSERT_NE(ambience, catalog.end());
   const auto& s = Render(*ambience).samples;
   double largestStep = 0.0;
