@@ -277,7 +277,13 @@ platform::Routine VelGmPlayerProgress::SendProgressRoutine(std::string playerPro
 platform::Routine VelGmPlayerProgress::SendProgressBody(std::string playerProgress) {
   if (!VelGm::IsInitialized()) {
     Log.Error("VelGm is NOT Initialized yet!");
-    VelGm::DoAfterInitialized(std::function<void()>(Guarded(_alive, [this] { SendProgress(); })));
+    if (!_sendWaitsForInitialization) {
+      _sendWaitsForInitialization = true;
+      VelGm::DoAfterInitialized(std::function<void()>(Guarded(_alive, [this] {
+        _sendWaitsForInitialization = false;
+        SendProgress();
+      })));
+    }
     SaveProgress();
     co_return;
   }

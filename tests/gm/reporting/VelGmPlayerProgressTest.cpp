@@ -320,6 +320,34 @@ TEST_F(VelGmPlayerProgressTest, StepsFinishedOfflineAreStoredAndSentOnceInitiali
   EXPECT_EQ(Stored(VelGmPlayerProgress::PlayerProgressKey), "<absent>");
 }
 
+// Each stop offline asks for a send; they wait for the initialization once between them, so a long
+// offline session neither piles up waiting handlers nor sends the same steps many times when it ends.
+TEST_F(VelGmPlayerProgressTest, ManyStepsFinishedOfflineWaitOnceAndGoInOneSend) {
+  SetOnline(false);
+  StartClient({}, false);
+  StepSeconds(1);
+  Progress().StartProgress(1);
+  StepSeconds(1);
+  Progress().StopProgress(1, 1);
+  StepSeconds(1);
+  const std::size_t waitingAfterFirstStop = ZintarGM::VelGm::Initialized.Count();
+  for (int level = 2; level <= 30; ++level) {
+    Progress().StartProgress(level);
+    StepSeconds(1);
+    Progress().StopProgress(level, 1);
+    StepSeconds(1);
+  }
+  EXPECT_EQ(ZintarGM::VelGm::Initialized.Count(), waitingAfterFirstStop);
+
+  SetOnline(true);
+  ASSERT_TRUE(StepUntilRequests(kEndpoint, 1));
+  Settle();
+  const auto requests = Requests(kEndpoint);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(Sent(0).find(Json("L030", 1, 1, 1)), std::string::npos);
+  EXPECT_EQ(Stored(VelGmPlayerProgress::PlayerProgressKey), "<absent>");
+}
+
 TEST_F(VelGmPlayerProgressTest, StoredStepsAreSentAfterARestart) {
   StartPastGameStart();
   Server().SetFault(kEndpoint, StatusFault(500, -1));

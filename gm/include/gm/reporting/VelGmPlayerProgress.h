@@ -131,6 +131,9 @@ class VelGmPlayerProgress {
   std::vector<PlayerProgress> _waitingToBeSentProgressList;
   bool _isTrackProgressActive = false;
   bool _isPersistent = false;
+  // A send that found the client not yet initialized waits for it once, however many more sends are
+  // asked for meanwhile (each stop offline asks for one).
+  bool _sendWaitsForInitialization = false;
   PlayerProgressCollection _playerProgressCollection;
   std::vector<platform::Subscription> _subscriptions;
 };
