@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gm/GmBenchHost.h"
 #include "gm/core/VelGm.h"
 #include "gm/core/VelGmControllerBase.h"
 #include "gm/core/VelGmCoreTypes.h"
@@ -45,28 +46,9 @@ constexpr double kFrameSeconds = 1.0 / 60;
 
 double g_emptyMedianSeconds = 0;
 
-struct Fixture {
-  std::filesystem::path dir;
-  std::unique_ptr<trackerdev::TrackerServer> tracker;
-
-  Fixture() {
-    dir = std::filesystem::temp_directory_path() / ("bench_gm_frame." + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "content" / "scenes");
-    std::ofstream(dir / "content" / "scenes" / "Host.json")
-        << R"({"objects":[{"name":"VelGmController","components":[{"type":"VelGmController","fields":)"
-        << R"({"_gameId":1,"_secretKey":"bench","_trackerUrl":"https://127.0.0.1:1/tracker"}}]}]})";
-    std::ofstream(dir / "content" / "scenes" / "Empty.json") << R"({"objects":[]})";
-    trackerdev::TrackerOptions options;
-    options.dataDir = dir / "tracker";
-    tracker = std::make_unique<trackerdev::TrackerServer>(options);
-    if (!tracker->Start()) tracker.reset();
-    ZintarGM::RegisterVelGmCoreTypes();
-  }
-  ~Fixture() {
-    if (tracker) tracker->Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+// The shared host, with the client's types registered once.
+struct Fixture : gmbench::GmBenchHost {
+  Fixture() : GmBenchHost("bench_gm_frame") { ZintarGM::RegisterVelGmCoreTypes(); }
 };
 
 Fixture& Shared() {
@@ -74,12 +56,7 @@ Fixture& Shared() {
   return fixture;
 }
 
-double Percentile(std::vector<double> samples, double fraction) {
-  if (samples.empty()) return 0.0;
-  const auto index = static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(index), samples.end());
-  return samples[index];
-}
+using gmbench::Percentile;
 
 // A fresh engine on a manual clock and a fresh preference file, with `scene` loaded.
 std::shared_ptr<platform::ManualClock> Boot(Fixture& fixture, const char* scene, int run) {

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gm/GmBenchHost.h"
 #include "gm/core/VelGm.h"
 #include "gm/core/VelGmControllerBase.h"
 #include "gm/core/VelGmCoreTypes.h"
@@ -59,28 +60,11 @@ constexpr int kOutboxEntries = 500;
 
 double g_emptyMedianSeconds = 0;
 
-struct Fixture {
-  std::filesystem::path dir;
-  std::unique_ptr<trackerdev::TrackerServer> tracker;
-
-  Fixture() {
-    dir = std::filesystem::temp_directory_path() / ("bench_gm_reporting." + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "content" / "scenes");
-    std::ofstream(dir / "content" / "scenes" / "Host.json")
-        << R"({"objects":[{"name":"VelGmController","components":[{"type":"VelGmController","fields":)"
-        << R"({"_gameId":1,"_secretKey":"bench","_trackerUrl":"https://127.0.0.1:1/tracker"}}]}]})";
-    std::ofstream(dir / "content" / "scenes" / "Empty.json") << R"({"objects":[]})";
-    trackerdev::TrackerOptions options;
-    options.dataDir = dir / "tracker";
-    tracker = std::make_unique<trackerdev::TrackerServer>(options);
-    if (!tracker->Start()) tracker.reset();
+// The shared host, with the client's types registered once.
+struct Fixture : gmbench::GmBenchHost {
+  Fixture() : GmBenchHost("bench_gm_reporting") {
     ZintarGM::RegisterVelGmCoreTypes();
     ZintarGM::RegisterReportingServices();
-  }
-  ~Fixture() {
-    if (tracker) tracker->Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 };
 
@@ -89,12 +73,7 @@ Fixture& Shared() {
   return fixture;
 }
 
-double Percentile(std::vector<double> samples, double fraction) {
-  if (samples.empty()) return 0.0;
-  const auto index = static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(index), samples.end());
-  return samples[index];
-}
+using gmbench::Percentile;
 
 // What a long offline stretch leaves: finished steps of 100 levels and a 500-entry outbox.
 void StoreBacklog() {
