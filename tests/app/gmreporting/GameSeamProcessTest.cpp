@@ -59,7 +59,8 @@ TEST_F(GameSeamProcessTest, AWonLevelAndItsSecondsReachTheTracker) {
   ASSERT_EQ(second.exitCode, 0) << second.err;
   reports = tracker.Reports();
   ASSERT_FALSE(reports["sessions"].empty()) << reports.dump();
-  EXPECT_GE(reports["sessions"][0]["duration"].get<int>(), 10);  // the won-level replay is 15 s long
+  EXPECT_GE(reports["sessions"][0]["duration"].get<int>(), 10)  // the won-level replay is 15 s long
+      << reports["sessions"].dump();
   const std::string key = reports["sessions"][0]["key"];
   bool confirmed = false;
   for (const Json& row : reports["confirmedKeys"]) confirmed = confirmed || row["key"] == key;
