@@ -3,6 +3,7 @@
 // yields null at the top instead of values invented from a lost position.
 #include "gm/utils/Json.h"
 
+#include "JsonDecimal.h"
 #include "JsonNodeArena.h"
 
 #include <array>
@@ -90,9 +91,6 @@ bool IsJsonNumberWithoutFraction(std::string_view text) {
   while (i < text.size() && IsDigit(text[i])) ++i;
   return i == text.size();
 }
-
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool ParseFloating(const char* begin, const char* end, double& value) {
   auto [ptr, ec] = std::from_chars(begin, end, value);
@@ -383,9 +381,9 @@ class Reader {
 
   // The common cases first, in one pass: a JSON number (RFC 8259 grammar) followed by a break. Up
   // to 18 digits without a fraction or an exponent are an integer; a number with a fraction is a float,
-  // divided out exactly when its digits fit a double's mantissa and otherwise left to from_chars.
-  // Anything else (more digits, an exponent without a ".", a malformed text) is left to the general
-  // reading; both give the same values.
+  // converted from the scanned digits when there are at most 19 of them (the general conversion takes
+  // the rest and the cases the quick one cannot decide). Anything else (more integer digits, an
+  // exponent without a ".", a malformed text) is left to the general reading; both give the same values.
   bool ReadPlainNumber(JsonValue& out) {
     const char* p = _p;
     const bool negative = *p == '-';
@@ -412,24 +410,27 @@ class Reader {
     }
     const std::ptrdiff_t fractionDigits = p - fraction;
     if (fractionDigits == 0) return false;
-    bool exponent = false;
+    int exponent = 0;
     if (p != _end && (*p == 'e' || *p == 'E')) {
-      exponent = true;
       ++p;
+      const bool negativeExponent = p != _end && *p == '-';
       if (p != _end && (*p == '+' || *p == '-')) ++p;
       const char* exponentDigits = p;
-      while (p != _end && IsDigit(*p)) ++p;
+      while (p != _end && IsDigit(*p)) {
+        // Past any double's range either way; the general conversion decides what such a text gives.
+        if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        ++p;
+      }
       if (p == exponentDigits) return false;
+      if (negativeExponent) exponent = -exponent;
     }
     if (p != _end && !IsBreak(*p)) return false;
     double value;
-    if (!exponent && integerDigits + fractionDigits <= 15) {
-      // Both operands are exact, and one division rounds correctly.
-      value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
-      if (negative) value = -value;
-    } else if (!ParseFloating(_p, p, value)) {
-      value = 0.0;
-    }
+    // 19 digits always fit the 64-bit mantissa (more may have wrapped it).
+    const bool exact =
+        integerDigits + fractionDigits <= 19 &&
+        json_decimal::ToDouble(mantissa, exponent - static_cast<int>(fractionDigits), negative, value);
+    if (!exact && !ParseFloating(_p, p, value)) value = 0.0;
     out = JsonValue(value);
     _p = p;
     return true;

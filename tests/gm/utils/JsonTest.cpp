@@ -4,8 +4,12 @@
 
 #include "tests/gm/utils/CollidingKeys.h"
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -115,6 +119,63 @@ INSTANTIATE_TEST_SUITE_P(
                     // A broken member breaks everything around it: the position in the text is lost.
                     ReadCase{R"([1,{"a" 1},2])", "null"}, ReadCase{R"({"x":[1,}],"y":2})", "null"},
                     ReadCase{R"({"a":{"b":[1,2}})", "null"}));
+
+// Floats with a fraction are the double nearest to their digits, the same answer std::from_chars gives
+// (and 0.0 where it reports the text out of range): random digits at every exponent, and the texts
+// where rounding is hardest (halfway between two doubles, the ends of the normal range, subnormals).
+double ReferenceFloat(const std::string& text) {
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(value) ? value : 0.0;
+}
+
+TEST(Json, FloatsAreTheNearestDoubleToTheirDigits) {
+  std::vector<std::string> texts = {"9007199254740993.0",
+                                    "9007199254740992.5",
+                                    "9007199254740994.999",
+                                    "0.1",
+                                    "2.2250738585072014e-308",
+                                    "2.2250738585072011e-308",
+                                    "4.9406564584124654e-324",
+                                    "1.0e-323",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623158e308",
+                                    "1.7976931348623159e308",
+                                    "1.0e-400",
+                                    "7.2057594037927933e16",
+                                    "4.9e-324",
+                                    "-0.0",
+                                    "0.000",
+                                    "123456789012345678.9",
+                                    "1.2345678901234567891",
+                                    "0.9999999999999999999e1",
+                                    "3.0e+0022",
+                                    "-65.613616999999977",
+                                    "8.98846567431158e307",
+                                    "1.00000000000000011102230246251565e0"};
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 200000; ++i) {
+    const int digitCount = 1 + static_cast<int>(random() % 20);
+    std::string digits;
+    for (int d = 0; d < digitCount; ++d) digits.push_back(static_cast<char>('0' + random() % 10));
+    const std::size_t dot = 1 + random() % digits.size();
+    std::string text = (random() & 1 ? "-" : "") + digits.substr(0, dot) + "." +
+                       (dot < digits.size() ? digits.substr(dot) : std::string("0"));
+    if (random() % 4 != 0) text += "e" + std::to_string(static_cast<int>(random() % 660) - 340);
+    texts.push_back(std::move(text));
+  }
+  int wrong = 0;
+  for (const std::string& text : texts) {
+    const JsonValue value = Json::Deserialize(text);
+    ASSERT_TRUE(value.IsFloating()) << text;
+    const double expected = ReferenceFloat(text);
+    if (std::bit_cast<std::uint64_t>(value.AsFloating()) != std::bit_cast<std::uint64_t>(expected) &&
+        ++wrong <= 10) {
+      ADD_FAILURE() << text << " read as " << value.AsFloating() << ", nearest is " << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
 
 TEST(Json, NullTextGivesNull) {
   EXPECT_TRUE(Json::Deserialize(std::nullopt).IsNull());
