@@ -14,6 +14,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ZintarUtils {
 
 namespace {
@@ -225,39 +229,44 @@ class Reader {
   }
 
   bool ReadStringValue(JsonValue& out) {
-    const char* start = _p + 1;
-    const char* stop = FindQuoteOrBackslash(start);
-    if (stop == _end) return false;
-    if (*stop == '"') {
-      out = _arena.MakeString(start, stop);
-      _p = stop + 1;
-      return true;
-    }
-    std::string text(start, stop);
-    _p = stop;
-    if (!ReadEscapedRest(text)) return false;
+    JsonText text;
+    if (!ReadString(text)) return false;
     out = _arena.MakeString(std::move(text));
     return true;
   }
 
   // _p is at the opening quote. False when the text ends before the closing quote.
-  bool ReadString(std::string& out) {
+  bool ReadString(JsonText& out) {
     const char* start = ++_p;
     const char* stop = FindQuoteOrBackslash(start);
     if (stop == _end) return false;
     if (*stop == '"') {
-      out.assign(start, stop);
+      out = _arena.MakeText(start, stop);
       _p = stop + 1;
       return true;
     }
-    out.assign(start, stop);
+    // Escapes: the decoded text is gathered on a scratch string first.
+    _decoded.assign(start, stop);
     _p = stop;
-    return ReadEscapedRest(out);
+    if (!ReadEscapedRest(_decoded)) return false;
+    out = _arena.MakeText(_decoded.data(), _decoded.data() + _decoded.size());
+    return true;
   }
 
-  // The first '"' or '\\' from `from` on, or _end. Eight bytes at a time: most strings are short keys,
-  // for which a library scan costs more in calls than it saves.
+  // The first '"' or '\\' from `from` on, or _end. Sixteen bytes at a time where SSE2 is there (every
+  // x86-64 processor has it), eight at a time elsewhere.
   const char* FindQuoteOrBackslash(const char* from) const {
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    while (_end - from >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (mask != 0) return from + std::countr_zero(mask);
+      from += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     while (std::endian::native == std::endian::little && _end - from >= 8) {
@@ -284,7 +293,7 @@ class Reader {
       }
       if (c != '\\') {
         const char* run = _p;
-        while (_p != _end && *_p != '"' && *_p != '\\') ++_p;
+        _p = FindQuoteOrBackslash(_p);
         out.append(run, _p);
         continue;
       }
@@ -460,6 +469,7 @@ class Reader {
   int _depth = 0;
   std::vector<JsonObject::Member> _members;
   std::vector<JsonValue> _elements;
+  std::string _decoded;
   JsonNodeArena _arena;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -54,17 +55,38 @@ T* JsonNodeArena::Construct(Args&&... args) {
   }
 }
 
-JsonValue JsonNodeArena::MakeString(const char* begin, const char* end) {
-  JsonValue value;
-  value._string = Construct<std::string>(begin, end);
-  value._kind = JsonKind::String;
-  value._inArena = true;
-  return value;
+JsonText JsonNodeArena::MakeText(const char* begin, const char* end) {
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  if (size == 0) return JsonText();
+  if (size >= kLoneTextBytes) return MakeLoneText(std::string_view(begin, size));
+  char* bytes = static_cast<char*>(Allocate((size + 1 + alignof(void*) - 1) & ~(alignof(void*) - 1)));
+  std::memcpy(bytes, begin, size);
+  bytes[size] = '\0';
+  return JsonText(bytes, size);
 }
 
-JsonValue JsonNodeArena::MakeString(std::string&& text) {
+JsonText JsonNodeArena::MakeLoneText(std::string_view text) {
+  if (text.empty()) return JsonText();
+  char* memory = static_cast<char*>(::operator new(sizeof(Slab) + sizeof(Slab*) + text.size() + 1));
+  Slab* slab = new (memory) Slab{1};
+  *reinterpret_cast<Slab**>(memory + sizeof(Slab)) = slab;
+  char* bytes = memory + sizeof(Slab) + sizeof(Slab*);
+  std::memcpy(bytes, text.data(), text.size());
+  bytes[text.size()] = '\0';
+  return JsonText(bytes, text.size());
+}
+
+void JsonNodeArena::ShareBytes(const char* data) noexcept {
+  SlabOf(data)->live.fetch_add(1, std::memory_order_relaxed);
+}
+
+void JsonNodeArena::DropBytes(const char* data) noexcept {
+  Drop(SlabOf(data));
+}
+
+JsonValue JsonNodeArena::MakeString(JsonText&& text) {
   JsonValue value;
-  value._string = Construct<std::string>(std::move(text));
+  value._text = Construct<JsonText>(std::move(text));
   value._kind = JsonKind::String;
   value._inArena = true;
   return value;
@@ -103,29 +125,44 @@ thread_local PendingRelease t_pending;
 
 }  // namespace
 
-void JsonNodeArena::Release(JsonValue& value) noexcept {
+void JsonNodeArena::Drop(Slab* slab) noexcept {
   PendingRelease& pending = t_pending;
-  ++pending.depth;
-  Slab* slab = DestroyNode(value);
+  if (pending.depth == 0) {
+    Unref(slab, 1);
+    return;
+  }
   if (slab != pending.slab) {
     if (pending.slab != nullptr) Unref(static_cast<Slab*>(pending.slab), pending.nodes);
     pending.slab = slab;
     pending.nodes = 0;
   }
   ++pending.nodes;
-  if (--pending.depth == 0) {
-    Unref(slab, pending.nodes);
-    pending.slab = nullptr;
-    pending.nodes = 0;
+}
+
+void JsonNodeArena::Release(JsonValue& value) noexcept {
+  PendingRelease& pending = t_pending;
+  ++pending.depth;
+  Slab* slab = DestroyNode(value);
+  if (--pending.depth != 0) {
+    Drop(slab);
+    return;
   }
+  if (slab == pending.slab) {
+    Unref(slab, pending.nodes + 1);
+  } else {
+    if (pending.slab != nullptr) Unref(static_cast<Slab*>(pending.slab), pending.nodes);
+    Unref(slab, 1);
+  }
+  pending.slab = nullptr;
+  pending.nodes = 0;
 }
 
 JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
   void* node = nullptr;
   switch (value._kind) {
     case JsonKind::String:
-      node = value._string;
-      value._string->~basic_string();
+      node = value._text;
+      value._text->~JsonText();
       break;
     case JsonKind::Array:
       node = value._array;
@@ -139,7 +176,7 @@ JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
       break;
   }
   assert(node != nullptr && "only texts, lists and maps have nodes");
-  return *(static_cast<Slab**>(node) - 1);
+  return SlabOf(node);
 }
 
 }  // namespace ZintarUtils

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -356,6 +357,43 @@ TEST(JsonValue, CopiesAreDeepAndMovesMayComeFromTheOwnTree) {
   JsonValue self = Json::Deserialize(R"([[["deep"]]])");
   self = self.AsArray()[0];
   EXPECT_EQ(Json::Serialize(self), R"([["deep"]])");
+}
+
+// Texts and keys share their bytes with the document they were read from: every piece taken out of a
+// document (a copied key, a moved or copied text, a short or a long one, copies released on other
+// threads) stays valid and unchanged after the document and the other pieces are gone.
+TEST(JsonValue, TextsAndKeysOutliveTheirDocument) {
+  const std::string longText(20000, 'x');
+  std::vector<ZintarUtils::JsonText> kept;
+  JsonValue moved;
+  {
+    JsonValue document = Json::Deserialize(R"({"short":"a","escaped":"\u00e9\n","long":")" + longText +
+                                           R"(","":""})");
+    ASSERT_TRUE(document.IsObject());
+    for (const JsonObject::Member& member : document.AsObject()) {
+      kept.push_back(member.first);
+      kept.push_back(member.second.AsString());
+    }
+    moved = std::move(*document.Find("long"));
+    JsonValue replaced = document;
+    replaced.Find("short")->AsString() = "b";
+    EXPECT_EQ(document.Find("short")->AsString(), "a");
+    EXPECT_EQ(replaced.Find("short")->AsString(), "b");
+  }
+  const std::vector<std::string> expected = {"short", "a", "escaped", "\xC3\xA9\n", "long", longText, "", ""};
+  ASSERT_EQ(kept.size(), expected.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], expected[i]) << i;
+  EXPECT_EQ(moved.AsString(), longText);
+  EXPECT_STREQ(kept[1].c_str(), "a");
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([copies = std::vector<ZintarUtils::JsonText>(1000, kept[0])]() mutable {
+      for (auto& copy : copies) copy = ZintarUtils::JsonText();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(kept[0], "short");
 }
 
 TEST(JsonValue, TextForm) {
