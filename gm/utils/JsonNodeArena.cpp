@@ -18,6 +18,44 @@ constexpr std::size_t NodeBytes() {
 
 }  // namespace
 
+namespace {
+thread_local JsonNodeArena* t_building = nullptr;
+
+constexpr std::size_t RoundToPointer(std::size_t bytes) {
+  return (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1);
+}
+}  // namespace
+
+JsonNodeArena::JsonNodeArena() : _outer(t_building) {
+  t_building = this;
+}
+
+JsonNodeArena::~JsonNodeArena() {
+  t_building = _outer;
+  CloseSlab();
+}
+
+void* JsonNodeArena::AllocateNear(std::size_t bytes) {
+  bytes = RoundToPointer(bytes);
+  return bytes >= kLoneBlockBytes ? AllocateLone(bytes) : Allocate(bytes);
+}
+
+void* JsonNodeArena::AllocateLone(std::size_t bytes) {
+  char* memory = static_cast<char*>(::operator new(sizeof(Slab) + sizeof(Slab*) + bytes));
+  Slab* slab = new (memory) Slab{1};
+  *reinterpret_cast<Slab**>(memory + sizeof(Slab)) = slab;
+  return memory + sizeof(Slab) + sizeof(Slab*);
+}
+
+void* JsonNodeArena::AllocateBlock(std::size_t bytes) {
+  JsonNodeArena* arena = t_building;
+  return arena != nullptr ? arena->AllocateNear(bytes) : AllocateLone(RoundToPointer(bytes));
+}
+
+void JsonNodeArena::FreeBlock(void* block) noexcept {
+  Drop(SlabOf(block));
+}
+
 void JsonNodeArena::OpenSlab(std::size_t needed) {
   CloseSlab();
   const std::size_t bytes = std::max(_nextSlabBytes, sizeof(Slab) + needed);
@@ -58,8 +96,7 @@ T* JsonNodeArena::Construct(Args&&... args) {
 JsonText JsonNodeArena::MakeText(const char* begin, const char* end) {
   const std::size_t size = static_cast<std::size_t>(end - begin);
   if (size == 0) return JsonText();
-  if (size >= kLoneTextBytes) return MakeLoneText(std::string_view(begin, size));
-  char* bytes = static_cast<char*>(Allocate((size + 1 + alignof(void*) - 1) & ~(alignof(void*) - 1)));
+  char* bytes = static_cast<char*>(AllocateNear(size + 1));
   std::memcpy(bytes, begin, size);
   bytes[size] = '\0';
   return JsonText(bytes, size);
@@ -67,10 +104,7 @@ JsonText JsonNodeArena::MakeText(const char* begin, const char* end) {
 
 JsonText JsonNodeArena::MakeLoneText(std::string_view text) {
   if (text.empty()) return JsonText();
-  char* memory = static_cast<char*>(::operator new(sizeof(Slab) + sizeof(Slab*) + text.size() + 1));
-  Slab* slab = new (memory) Slab{1};
-  *reinterpret_cast<Slab**>(memory + sizeof(Slab)) = slab;
-  char* bytes = memory + sizeof(Slab) + sizeof(Slab*);
+  char* bytes = static_cast<char*>(AllocateLone(RoundToPointer(text.size() + 1)));
   std::memcpy(bytes, text.data(), text.size());
   bytes[text.size()] = '\0';
   return JsonText(bytes, text.size());
@@ -180,3 +214,15 @@ JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
 }
 
 }  // namespace ZintarUtils
+
+namespace ZintarUtils::json_blocks {
+
+void* Allocate(std::size_t bytes) {
+  return JsonNodeArena::AllocateBlock(bytes);
+}
+
+void Free(void* block) noexcept {
+  JsonNodeArena::FreeBlock(block);
+}
+
+}  // namespace ZintarUtils::json_blocks

@@ -27,10 +27,12 @@ namespace ZintarUtils {
 
 class JsonNodeArena {
  public:
-  JsonNodeArena() = default;
+  // While an arena lives, the list and map buffers made on its thread (JsonAllocator) go into its
+  // slabs; arenas on one thread nest.
+  JsonNodeArena();
   JsonNodeArena(const JsonNodeArena&) = delete;
   JsonNodeArena& operator=(const JsonNodeArena&) = delete;
-  ~JsonNodeArena() { CloseSlab(); }
+  ~JsonNodeArena();
 
   // A text of the bytes [begin, end) in the current slab.
   JsonText MakeText(const char* begin, const char* end);
@@ -45,6 +47,9 @@ class JsonNodeArena {
 
   // A text's bytes in a block of their own.
   static JsonText MakeLoneText(std::string_view text);
+  // A container buffer: in the slab of the arena building on this thread, or a block of its own.
+  static void* AllocateBlock(std::size_t bytes);
+  static void FreeBlock(void* block) noexcept;
   // Another reference to, or one reference less on, the bytes at `data` (a JsonText's).
   static void ShareBytes(const char* data) noexcept;
   static void DropBytes(const char* data) noexcept;
@@ -56,7 +61,7 @@ class JsonNodeArena {
   static constexpr std::int64_t kOpenBias = std::int64_t{1} << 40;
   static constexpr std::size_t kFirstSlabBytes = 1024;
   static constexpr std::size_t kLargestSlabBytes = 64 * 1024;
-  static constexpr std::size_t kLoneTextBytes = kLargestSlabBytes / 8;
+  static constexpr std::size_t kLoneBlockBytes = kLargestSlabBytes / 8;
 
   // Room for a node of `bytes` (a multiple of 8), after its slab pointer.
   void* Allocate(std::size_t bytes) {
@@ -71,6 +76,9 @@ class JsonNodeArena {
   template <typename T, typename... Args>
   T* Construct(Args&&... args);
   void OpenSlab(std::size_t needed);
+  // Room for `bytes` in this arena, or in a block of its own when that is large.
+  void* AllocateNear(std::size_t bytes);
+  static void* AllocateLone(std::size_t bytes);
   void CloseSlab() noexcept;
   static void Unref(Slab* slab, std::int64_t count) noexcept;
   static Slab* SlabOf(const void* node) noexcept { return *(static_cast<Slab* const*>(node) - 1); }
@@ -84,6 +92,7 @@ class JsonNodeArena {
   char* _limit = nullptr;
   std::int64_t _allocated = 0;
   std::size_t _nextSlabBytes = kFirstSlabBytes;
+  JsonNodeArena* _outer;  // the arena that was building on this thread before this one
 };
 
 }  // namespace ZintarUtils

@@ -367,8 +367,8 @@ TEST(JsonValue, TextsAndKeysOutliveTheirDocument) {
   std::vector<ZintarUtils::JsonText> kept;
   JsonValue moved;
   {
-    JsonValue document = Json::Deserialize(R"({"short":"a","escaped":"\u00e9\n","long":")" + longText +
-                                           R"(","":""})");
+    JsonValue document =
+        Json::Deserialize(R"({"short":"a","escaped":"\u00e9\n","long":")" + longText + R"(","":""})");
     ASSERT_TRUE(document.IsObject());
     for (const JsonObject::Member& member : document.AsObject()) {
       kept.push_back(member.first);
@@ -394,6 +394,38 @@ TEST(JsonValue, TextsAndKeysOutliveTheirDocument) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(kept[0], "short");
+}
+
+// Lists and maps read from a document keep their buffers in the document's slabs; taken out of it they
+// still grow, shrink, copy and mix with containers built by hand after the document is gone.
+TEST(JsonValue, ListsAndMapsReadFromADocumentGrowAndOutliveIt) {
+  JsonArray list;
+  JsonObject map;
+  {
+    std::string text = R"({"list":[1,2,3],"map":{"a":1,"b":[true]},"big":[0)";
+    for (int i = 1; i < 10000; ++i) text += ",0";  // a buffer larger than a slab
+    JsonValue document = Json::Deserialize(text + "]}");
+    ASSERT_TRUE(document.IsObject());
+    list = std::move(document.Find("list")->AsArray());
+    map = document.Find("map")->AsObject();
+    EXPECT_EQ(document.Find("big")->AsArray().size(), 10000u);
+  }
+  for (int i = 4; i <= 100; ++i) list.push_back(JsonValue(i));
+  list.erase(list.begin());
+  ASSERT_EQ(list.size(), 99u);
+  EXPECT_EQ(list.front().AsInteger(), 2);
+  EXPECT_EQ(list.back().AsInteger(), 100);
+  JsonArray handmade{JsonValue("x")};
+  handmade.swap(list);
+  EXPECT_EQ(handmade.size(), 99u);
+  EXPECT_EQ(list.size(), 1u);
+
+  for (int i = 0; i < 40; ++i) map.Set("k" + std::to_string(i), JsonValue(i));
+  EXPECT_TRUE(map.Remove("a"));
+  ASSERT_NE(map.Find("b"), nullptr);
+  EXPECT_EQ(map.Find("b")->AsArray().size(), 1u);
+  EXPECT_EQ(map.Find("k39")->AsInteger(), 39);
+  EXPECT_EQ(map.size(), 41u);
 }
 
 TEST(JsonValue, TextForm) {

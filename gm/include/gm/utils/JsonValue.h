@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "gm/utils/JsonAllocator.h"
 #include "gm/utils/JsonText.h"
 
 namespace ZintarUtils {
@@ -33,7 +34,7 @@ const char* JsonKindName(JsonKind kind);
 class JsonValue;
 class JsonObject;
 class JsonNodeArena;
-using JsonArray = std::vector<JsonValue>;
+using JsonArray = std::vector<JsonValue, JsonAllocator<JsonValue>>;
 
 class JsonValue {
  public:
@@ -162,8 +163,9 @@ class JsonValue {
 class JsonObject {
  public:
   using Member = std::pair<JsonText, JsonValue>;
-  using const_iterator = std::vector<Member>::const_iterator;
-  using iterator = std::vector<Member>::iterator;
+  using Members = std::vector<Member, JsonAllocator<Member>>;
+  using const_iterator = Members::const_iterator;
+  using iterator = Members::iterator;
 
   JsonObject() = default;
   JsonObject(std::initializer_list<Member> members);
@@ -217,9 +219,9 @@ class JsonObject {
   // Adds a member whose key is new to the map (the caller has checked), keeping the index current.
   void AppendNew(JsonText&& key, JsonValue&& value, std::size_t hash);
 
-  std::vector<Member> _members;
+  Members _members;
   // Slots hold position + 1 (0 is empty); used only past kIndexThreshold members.
-  std::vector<std::uint32_t> _index;
+  std::vector<std::uint32_t, JsonAllocator<std::uint32_t>> _index;
   bool _keyed = false;
 };
 
