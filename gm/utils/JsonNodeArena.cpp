@@ -191,11 +191,27 @@ void JsonNodeArena::Release(JsonValue& value) noexcept {
   pending.nodes = 0;
 }
 
+// Within a release the bytes of texts are counted here rather than through each text's destructor:
+// most lie in the slab counted last, and then one comparison does.
+void JsonNodeArena::DropTextInRelease(JsonText& text) noexcept {
+  if (text._data == nullptr) return;
+  Slab* slab = SlabOf(text._data);
+  PendingRelease& pending = t_pending;
+  if (slab == pending.slab) {
+    ++pending.nodes;
+  } else {
+    Drop(slab);
+  }
+  text._data = nullptr;
+  text._size = 0;
+}
+
 JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
   void* node = nullptr;
   switch (value._kind) {
     case JsonKind::String:
       node = value._text;
+      DropTextInRelease(*value._text);
       value._text->~JsonText();
       break;
     case JsonKind::Array:
@@ -204,6 +220,7 @@ JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
       break;
     case JsonKind::Object:
       node = value._object;
+      for (JsonObject::Member& member : value._object->_members) DropTextInRelease(member.first);
       value._object->~JsonObject();
       break;
     default:

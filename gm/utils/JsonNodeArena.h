@@ -84,6 +84,7 @@ class JsonNodeArena {
   static Slab* SlabOf(const void* node) noexcept { return *(static_cast<Slab* const*>(node) - 1); }
   // Counts a destroyed node of `slab`, within a release in progress or on its own.
   static void Drop(Slab* slab) noexcept;
+  static void DropTextInRelease(JsonText& text) noexcept;
   // Destroys the value's node in place and names the slab it lies in.
   static Slab* DestroyNode(JsonValue& value) noexcept;
 
