@@ -9,8 +9,9 @@
 // reading (a replaced duplicate, a malformed text) never free the slab under the arena's feet.
 //
 // The bytes of a text (JsonText) are laid out like a node, and count as one: a copy of the text adds
-// one to the count, and each copy gives it back when it goes. A text made outside the reader gets a
-// block of its own, a slab with that one node.
+// one to the count, and each copy gives it back when it goes. So are the buffers of lists and maps
+// (JsonAllocator): made while an arena lives on the thread, they go into its slabs. A text or buffer
+// made outside the reader gets a block of its own, a slab with that one node.
 //
 // Slabs grow from 1 KiB to 64 KiB, so a short server answer takes little and a large document few
 // allocations; a long text gets a block of its own rather than closing a slab early.

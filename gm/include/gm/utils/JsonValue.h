@@ -2,11 +2,12 @@
 // text, list and map.
 //
 // Layout: a value is 16 bytes, a kind tag and a union; texts, lists and maps live on the heap so that
-// long lists of numbers stay dense. The reader places those heap nodes, and the bytes of texts and
-// keys (JsonText), in shared slabs (one allocation for many nodes, freed with the last of them, see
-// JsonNodeArena); every other value owns a node of its own. A map keeps its members in first-appearance order
-// in one vector and, once it grows past a few members, an open-addressing index of member positions so that
-// replacing a duplicate key and looking a key up stay O(1) however large the map is.
+// long lists of numbers stay dense. The reader places those heap nodes, the bytes of texts and keys
+// (JsonText) and the buffers of lists and maps (JsonAllocator) in shared slabs (one allocation for many
+// nodes, freed with the last of them, see JsonNodeArena); every other value owns a node of its own. A map
+// keeps its members in first-appearance order in one vector and, once it grows past a few members, an
+// open-addressing index of member positions so that replacing a duplicate key and looking a key up stay O(1)
+// however large the map is.
 //
 // The index is built to withstand keys chosen to collide (a server answer is outside input): its
 // hash is seeded per process, no key may sit more than kMaxProbe slots from where its hash puts it,
