@@ -198,6 +198,8 @@ class Reader {
       SkipSpace();
       if (_p == _end || *_p != ':') return false;
       ++_p;
+      // Indented texts put one blank after the colon: taken here, it costs ReadValue no scan.
+      if (_p != _end && *_p == ' ') ++_p;
       JsonValue value;
       if (!ReadValue(value, true)) return false;
       _members[entry].second = std::move(value);
