@@ -3,6 +3,7 @@
 // yields null at the top instead of values invented from a lost position.
 #include "gm/utils/Json.h"
 
+#include "JsonDecimal.h"
 #include "JsonNodeArena.h"
 
 #include <array>
@@ -12,6 +13,10 @@
 #include <cstring>
 #include <iterator>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ZintarUtils {
 
@@ -90,9 +95,6 @@ bool IsJsonNumberWithoutFraction(std::string_view text) {
   while (i < text.size() && IsDigit(text[i])) ++i;
   return i == text.size();
 }
-
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool ParseFloating(const char* begin, const char* end, double& value) {
   auto [ptr, ec] = std::from_chars(begin, end, value);
@@ -196,6 +198,8 @@ class Reader {
       SkipSpace();
       if (_p == _end || *_p != ':') return false;
       ++_p;
+      // Indented texts put one blank after the colon: taken here, it costs ReadValue no scan.
+      if (_p != _end && *_p == ' ') ++_p;
       JsonValue value;
       if (!ReadValue(value, true)) return false;
       _members[entry].second = std::move(value);
@@ -227,39 +231,44 @@ class Reader {
   }
 
   bool ReadStringValue(JsonValue& out) {
-    const char* start = _p + 1;
-    const char* stop = FindQuoteOrBackslash(start);
-    if (stop == _end) return false;
-    if (*stop == '"') {
-      out = _arena.MakeString(start, stop);
-      _p = stop + 1;
-      return true;
-    }
-    std::string text(start, stop);
-    _p = stop;
-    if (!ReadEscapedRest(text)) return false;
+    JsonText text;
+    if (!ReadString(text)) return false;
     out = _arena.MakeString(std::move(text));
     return true;
   }
 
   // _p is at the opening quote. False when the text ends before the closing quote.
-  bool ReadString(std::string& out) {
+  bool ReadString(JsonText& out) {
     const char* start = ++_p;
     const char* stop = FindQuoteOrBackslash(start);
     if (stop == _end) return false;
     if (*stop == '"') {
-      out.assign(start, stop);
+      out = _arena.MakeText(start, stop);
       _p = stop + 1;
       return true;
     }
-    out.assign(start, stop);
+    // Escapes: the decoded text is gathered on a scratch string first.
+    _decoded.assign(start, stop);
     _p = stop;
-    return ReadEscapedRest(out);
+    if (!ReadEscapedRest(_decoded)) return false;
+    out = _arena.MakeText(_decoded.data(), _decoded.data() + _decoded.size());
+    return true;
   }
 
-  // The first '"' or '\\' from `from` on, or _end. Eight bytes at a time: most strings are short keys,
-  // for which a library scan costs more in calls than it saves.
+  // The first '"' or '\\' from `from` on, or _end. Sixteen bytes at a time where SSE2 is there (every
+  // x86-64 processor has it), eight at a time elsewhere.
   const char* FindQuoteOrBackslash(const char* from) const {
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    while (_end - from >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (mask != 0) return from + std::countr_zero(mask);
+      from += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     while (std::endian::native == std::endian::little && _end - from >= 8) {
@@ -286,7 +295,7 @@ class Reader {
       }
       if (c != '\\') {
         const char* run = _p;
-        while (_p != _end && *_p != '"' && *_p != '\\') ++_p;
+        _p = FindQuoteOrBackslash(_p);
         out.append(run, _p);
         continue;
       }
@@ -383,9 +392,9 @@ class Reader {
 
   // The common cases first, in one pass: a JSON number (RFC 8259 grammar) followed by a break. Up
   // to 18 digits without a fraction or an exponent are an integer; a number with a fraction is a float,
-  // divided out exactly when its digits fit a double's mantissa and otherwise left to from_chars.
-  // Anything else (more digits, an exponent without a ".", a malformed text) is left to the general
-  // reading; both give the same values.
+  // converted from the scanned digits when there are at most 19 of them (the general conversion takes
+  // the rest and the cases the quick one cannot decide). Anything else (more integer digits, an
+  // exponent without a ".", a malformed text) is left to the general reading; both give the same values.
   bool ReadPlainNumber(JsonValue& out) {
     const char* p = _p;
     const bool negative = *p == '-';
@@ -412,24 +421,27 @@ class Reader {
     }
     const std::ptrdiff_t fractionDigits = p - fraction;
     if (fractionDigits == 0) return false;
-    bool exponent = false;
+    int exponent = 0;
     if (p != _end && (*p == 'e' || *p == 'E')) {
-      exponent = true;
       ++p;
+      const bool negativeExponent = p != _end && *p == '-';
       if (p != _end && (*p == '+' || *p == '-')) ++p;
       const char* exponentDigits = p;
-      while (p != _end && IsDigit(*p)) ++p;
+      while (p != _end && IsDigit(*p)) {
+        // Past any double's range either way; the general conversion decides what such a text gives.
+        if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        ++p;
+      }
       if (p == exponentDigits) return false;
+      if (negativeExponent) exponent = -exponent;
     }
     if (p != _end && !IsBreak(*p)) return false;
     double value;
-    if (!exponent && integerDigits + fractionDigits <= 15) {
-      // Both operands are exact, and one division rounds correctly.
-      value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
-      if (negative) value = -value;
-    } else if (!ParseFloating(_p, p, value)) {
-      value = 0.0;
-    }
+    // 19 digits always fit the 64-bit mantissa (more may have wrapped it).
+    const bool exact =
+        integerDigits + fractionDigits <= 19 &&
+        json_decimal::ToDouble(mantissa, exponent - static_cast<int>(fractionDigits), negative, value);
+    if (!exact && !ParseFloating(_p, p, value)) value = 0.0;
     out = JsonValue(value);
     _p = p;
     return true;
@@ -459,6 +471,7 @@ class Reader {
   int _depth = 0;
   std::vector<JsonObject::Member> _members;
   std::vector<JsonValue> _elements;
+  std::string _decoded;
   JsonNodeArena _arena;
 };
 

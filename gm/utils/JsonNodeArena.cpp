@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -16,6 +17,44 @@ constexpr std::size_t NodeBytes() {
 }
 
 }  // namespace
+
+namespace {
+thread_local JsonNodeArena* t_building = nullptr;
+
+constexpr std::size_t RoundToPointer(std::size_t bytes) {
+  return (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1);
+}
+}  // namespace
+
+JsonNodeArena::JsonNodeArena() : _outer(t_building) {
+  t_building = this;
+}
+
+JsonNodeArena::~JsonNodeArena() {
+  t_building = _outer;
+  CloseSlab();
+}
+
+void* JsonNodeArena::AllocateNear(std::size_t bytes) {
+  bytes = RoundToPointer(bytes);
+  return bytes >= kLoneBlockBytes ? AllocateLone(bytes) : Allocate(bytes);
+}
+
+void* JsonNodeArena::AllocateLone(std::size_t bytes) {
+  char* memory = static_cast<char*>(::operator new(sizeof(Slab) + sizeof(Slab*) + bytes));
+  Slab* slab = new (memory) Slab{1};
+  *reinterpret_cast<Slab**>(memory + sizeof(Slab)) = slab;
+  return memory + sizeof(Slab) + sizeof(Slab*);
+}
+
+void* JsonNodeArena::AllocateBlock(std::size_t bytes) {
+  JsonNodeArena* arena = t_building;
+  return arena != nullptr ? arena->AllocateNear(bytes) : AllocateLone(RoundToPointer(bytes));
+}
+
+void JsonNodeArena::FreeBlock(void* block) noexcept {
+  Drop(SlabOf(block));
+}
 
 void JsonNodeArena::OpenSlab(std::size_t needed) {
   CloseSlab();
@@ -54,17 +93,34 @@ T* JsonNodeArena::Construct(Args&&... args) {
   }
 }
 
-JsonValue JsonNodeArena::MakeString(const char* begin, const char* end) {
-  JsonValue value;
-  value._string = Construct<std::string>(begin, end);
-  value._kind = JsonKind::String;
-  value._inArena = true;
-  return value;
+JsonText JsonNodeArena::MakeText(const char* begin, const char* end) {
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  if (size == 0) return JsonText();
+  char* bytes = static_cast<char*>(AllocateNear(size + 1));
+  std::memcpy(bytes, begin, size);
+  bytes[size] = '\0';
+  return JsonText(bytes, size);
 }
 
-JsonValue JsonNodeArena::MakeString(std::string&& text) {
+JsonText JsonNodeArena::MakeLoneText(std::string_view text) {
+  if (text.empty()) return JsonText();
+  char* bytes = static_cast<char*>(AllocateLone(RoundToPointer(text.size() + 1)));
+  std::memcpy(bytes, text.data(), text.size());
+  bytes[text.size()] = '\0';
+  return JsonText(bytes, text.size());
+}
+
+void JsonNodeArena::ShareBytes(const char* data) noexcept {
+  SlabOf(data)->live.fetch_add(1, std::memory_order_relaxed);
+}
+
+void JsonNodeArena::DropBytes(const char* data) noexcept {
+  Drop(SlabOf(data));
+}
+
+JsonValue JsonNodeArena::MakeString(JsonText&& text) {
   JsonValue value;
-  value._string = Construct<std::string>(std::move(text));
+  value._text = Construct<JsonText>(std::move(text));
   value._kind = JsonKind::String;
   value._inArena = true;
   return value;
@@ -103,29 +159,60 @@ thread_local PendingRelease t_pending;
 
 }  // namespace
 
-void JsonNodeArena::Release(JsonValue& value) noexcept {
+void JsonNodeArena::Drop(Slab* slab) noexcept {
   PendingRelease& pending = t_pending;
-  ++pending.depth;
-  Slab* slab = DestroyNode(value);
+  if (pending.depth == 0) {
+    Unref(slab, 1);
+    return;
+  }
   if (slab != pending.slab) {
     if (pending.slab != nullptr) Unref(static_cast<Slab*>(pending.slab), pending.nodes);
     pending.slab = slab;
     pending.nodes = 0;
   }
   ++pending.nodes;
-  if (--pending.depth == 0) {
-    Unref(slab, pending.nodes);
-    pending.slab = nullptr;
-    pending.nodes = 0;
+}
+
+void JsonNodeArena::Release(JsonValue& value) noexcept {
+  PendingRelease& pending = t_pending;
+  ++pending.depth;
+  Slab* slab = DestroyNode(value);
+  if (--pending.depth != 0) {
+    Drop(slab);
+    return;
   }
+  if (slab == pending.slab) {
+    Unref(slab, pending.nodes + 1);
+  } else {
+    if (pending.slab != nullptr) Unref(static_cast<Slab*>(pending.slab), pending.nodes);
+    Unref(slab, 1);
+  }
+  pending.slab = nullptr;
+  pending.nodes = 0;
+}
+
+// Within a release the bytes of texts are counted here rather than through each text's destructor:
+// most lie in the slab counted last, and then one comparison does.
+void JsonNodeArena::DropTextInRelease(JsonText& text) noexcept {
+  if (text._data == nullptr) return;
+  Slab* slab = SlabOf(text._data);
+  PendingRelease& pending = t_pending;
+  if (slab == pending.slab) {
+    ++pending.nodes;
+  } else {
+    Drop(slab);
+  }
+  text._data = nullptr;
+  text._size = 0;
 }
 
 JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
   void* node = nullptr;
   switch (value._kind) {
     case JsonKind::String:
-      node = value._string;
-      value._string->~basic_string();
+      node = value._text;
+      DropTextInRelease(*value._text);
+      value._text->~JsonText();
       break;
     case JsonKind::Array:
       node = value._array;
@@ -133,13 +220,26 @@ JsonNodeArena::Slab* JsonNodeArena::DestroyNode(JsonValue& value) noexcept {
       break;
     case JsonKind::Object:
       node = value._object;
+      for (JsonObject::Member& member : value._object->_members) DropTextInRelease(member.first);
       value._object->~JsonObject();
       break;
     default:
       break;
   }
   assert(node != nullptr && "only texts, lists and maps have nodes");
-  return *(static_cast<Slab**>(node) - 1);
+  return SlabOf(node);
 }
 
 }  // namespace ZintarUtils
+
+namespace ZintarUtils::json_blocks {
+
+void* Allocate(std::size_t bytes) {
+  return JsonNodeArena::AllocateBlock(bytes);
+}
+
+void Free(void* block) noexcept {
+  JsonNodeArena::FreeBlock(block);
+}
+
+}  // namespace ZintarUtils::json_blocks

@@ -1,5 +1,6 @@
-// Where the reader puts the heap nodes of the values it builds (the std::string, JsonArray or
-// JsonObject a value points to): packed into slabs instead of one allocation each.
+// Where the reader puts the heap nodes of the values it builds (the JsonText, JsonArray or JsonObject
+// a value points to) and the bytes of its texts and keys: packed into slabs instead of one allocation
+// each.
 //
 // Each node is preceded by a pointer to its slab, and a slab counts its live nodes; the node's value
 // destroys it in place and the last node to go frees the slab, so values read from one text stay
@@ -7,8 +8,13 @@
 // While the arena still fills a slab its count carries a large bias, so nodes destroyed during
 // reading (a replaced duplicate, a malformed text) never free the slab under the arena's feet.
 //
+// The bytes of a text (JsonText) are laid out like a node, and count as one: a copy of the text adds
+// one to the count, and each copy gives it back when it goes. So are the buffers of lists and maps
+// (JsonAllocator): made while an arena lives on the thread, they go into its slabs. A text or buffer
+// made outside the reader gets a block of its own, a slab with that one node.
+//
 // Slabs grow from 1 KiB to 64 KiB, so a short server answer takes little and a large document few
-// allocations.
+// allocations; a long text gets a block of its own rather than closing a slab early.
 #pragma once
 
 #include <atomic>
@@ -22,13 +28,16 @@ namespace ZintarUtils {
 
 class JsonNodeArena {
  public:
-  JsonNodeArena() = default;
+  // While an arena lives, the list and map buffers made on its thread (JsonAllocator) go into its
+  // slabs; arenas on one thread nest.
+  JsonNodeArena();
   JsonNodeArena(const JsonNodeArena&) = delete;
   JsonNodeArena& operator=(const JsonNodeArena&) = delete;
-  ~JsonNodeArena() { CloseSlab(); }
+  ~JsonNodeArena();
 
-  JsonValue MakeString(const char* begin, const char* end);
-  JsonValue MakeString(std::string&& text);
+  // A text of the bytes [begin, end) in the current slab.
+  JsonText MakeText(const char* begin, const char* end);
+  JsonValue MakeString(JsonText&& text);
   // Moves the values of [first, last) into a new list.
   JsonValue MakeArray(JsonValue* first, JsonValue* last);
   // Sets the members of [first, last) in turn (a later duplicate key replaces the earlier value).
@@ -37,6 +46,15 @@ class JsonNodeArena {
   // Destroys the node of a value that lives in a slab (JsonValue::Release).
   static void Release(JsonValue& value) noexcept;
 
+  // A text's bytes in a block of their own.
+  static JsonText MakeLoneText(std::string_view text);
+  // A container buffer: in the slab of the arena building on this thread, or a block of its own.
+  static void* AllocateBlock(std::size_t bytes);
+  static void FreeBlock(void* block) noexcept;
+  // Another reference to, or one reference less on, the bytes at `data` (a JsonText's).
+  static void ShareBytes(const char* data) noexcept;
+  static void DropBytes(const char* data) noexcept;
+
  private:
   struct Slab {
     std::atomic<std::int64_t> live;
@@ -44,6 +62,7 @@ class JsonNodeArena {
   static constexpr std::int64_t kOpenBias = std::int64_t{1} << 40;
   static constexpr std::size_t kFirstSlabBytes = 1024;
   static constexpr std::size_t kLargestSlabBytes = 64 * 1024;
+  static constexpr std::size_t kLoneBlockBytes = kLargestSlabBytes / 8;
 
   // Room for a node of `bytes` (a multiple of 8), after its slab pointer.
   void* Allocate(std::size_t bytes) {
@@ -58,8 +77,15 @@ class JsonNodeArena {
   template <typename T, typename... Args>
   T* Construct(Args&&... args);
   void OpenSlab(std::size_t needed);
+  // Room for `bytes` in this arena, or in a block of its own when that is large.
+  void* AllocateNear(std::size_t bytes);
+  static void* AllocateLone(std::size_t bytes);
   void CloseSlab() noexcept;
   static void Unref(Slab* slab, std::int64_t count) noexcept;
+  static Slab* SlabOf(const void* node) noexcept { return *(static_cast<Slab* const*>(node) - 1); }
+  // Counts a destroyed node of `slab`, within a release in progress or on its own.
+  static void Drop(Slab* slab) noexcept;
+  static void DropTextInRelease(JsonText& text) noexcept;
   // Destroys the value's node in place and names the slab it lies in.
   static Slab* DestroyNode(JsonValue& value) noexcept;
 
@@ -68,6 +94,7 @@ class JsonNodeArena {
   char* _limit = nullptr;
   std::int64_t _allocated = 0;
   std::size_t _nextSlabBytes = kFirstSlabBytes;
+  JsonNodeArena* _outer;  // the arena that was building on this thread before this one
 };
 
 }  // namespace ZintarUtils

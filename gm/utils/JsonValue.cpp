@@ -29,8 +29,7 @@ const char* JsonKindName(JsonKind kind) {
   return "unknown";
 }
 
-JsonValue::JsonValue(std::string value)
-    : _kind(JsonKind::String), _string(new std::string(std::move(value))) {}
+JsonValue::JsonValue(JsonText value) : _kind(JsonKind::String), _text(new JsonText(std::move(value))) {}
 
 JsonValue::JsonValue(JsonArray value) : _kind(JsonKind::Array), _array(new JsonArray(std::move(value))) {}
 
@@ -57,7 +56,7 @@ void JsonValue::Release() noexcept {
   }
   switch (_kind) {
     case JsonKind::String:
-      delete _string;
+      delete _text;
       break;
     case JsonKind::Array:
       delete _array;
@@ -74,7 +73,7 @@ void JsonValue::Release() noexcept {
 void JsonValue::CopyFrom(const JsonValue& other) {
   switch (other._kind) {
     case JsonKind::String:
-      _string = new std::string(*other._string);
+      _text = new JsonText(*other._text);
       break;
     case JsonKind::Array:
       _array = new JsonArray(*other._array);
@@ -109,7 +108,7 @@ std::string JsonValue::TextForm() const {
     case JsonKind::Null:
       return std::string();
     case JsonKind::String:
-      return *_string;
+      return _text->str();
     default:
       return Json::Serialize(*this);
   }
@@ -127,7 +126,7 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
     case JsonKind::Floating:
       return a._floating == b._floating;
     case JsonKind::String:
-      return *a._string == *b._string;
+      return *a._text == *b._text;
     case JsonKind::Array:
       return *a._array == *b._array;
     case JsonKind::Object:
@@ -334,7 +333,7 @@ void JsonObject::RebuildIndex(std::size_t room) {
   }
 }
 
-void JsonObject::AppendNew(std::string&& key, JsonValue&& value, std::size_t hash) {
+void JsonObject::AppendNew(JsonText&& key, JsonValue&& value, std::size_t hash) {
   _members.emplace_back(std::move(key), std::move(value));
   if (_index.empty()) {
     if (_members.size() > kIndexThreshold) RebuildIndex();
@@ -343,7 +342,7 @@ void JsonObject::AppendNew(std::string&& key, JsonValue&& value, std::size_t has
   if (_members.size() * 2 > _index.size() || !IndexInsert(_members.size() - 1, hash)) RebuildIndex();
 }
 
-void JsonObject::Set(std::string key, JsonValue value) {
+void JsonObject::Set(JsonText key, JsonValue value) {
   const std::size_t hash = _index.empty() ? 0 : Hash(key);
   std::size_t position = FindPosition(key, hash);
   if (position < _members.size()) {
@@ -404,7 +403,7 @@ void JsonObject::SetInIndex(Member&& member, std::size_t room) {
 JsonValue& JsonObject::operator[](std::string_view key) {
   std::size_t position = FindPosition(key);
   if (position == _members.size()) {
-    Set(std::string(key), JsonValue());
+    Set(JsonText(key), JsonValue());
     position = _members.size() - 1;
   }
   return _members[position].second;

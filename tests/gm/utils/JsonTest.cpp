@@ -4,9 +4,14 @@
 
 #include "tests/gm/utils/CollidingKeys.h"
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +120,63 @@ INSTANTIATE_TEST_SUITE_P(
                     // A broken member breaks everything around it: the position in the text is lost.
                     ReadCase{R"([1,{"a" 1},2])", "null"}, ReadCase{R"({"x":[1,}],"y":2})", "null"},
                     ReadCase{R"({"a":{"b":[1,2}})", "null"}));
+
+// Floats with a fraction are the double nearest to their digits, the same answer std::from_chars gives
+// (and 0.0 where it reports the text out of range): random digits at every exponent, and the texts
+// where rounding is hardest (halfway between two doubles, the ends of the normal range, subnormals).
+double ReferenceFloat(const std::string& text) {
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(value) ? value : 0.0;
+}
+
+TEST(Json, FloatsAreTheNearestDoubleToTheirDigits) {
+  std::vector<std::string> texts = {"9007199254740993.0",
+                                    "9007199254740992.5",
+                                    "9007199254740994.999",
+                                    "0.1",
+                                    "2.2250738585072014e-308",
+                                    "2.2250738585072011e-308",
+                                    "4.9406564584124654e-324",
+                                    "1.0e-323",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623158e308",
+                                    "1.7976931348623159e308",
+                                    "1.0e-400",
+                                    "7.2057594037927933e16",
+                                    "4.9e-324",
+                                    "-0.0",
+                                    "0.000",
+                                    "123456789012345678.9",
+                                    "1.2345678901234567891",
+                                    "0.9999999999999999999e1",
+                                    "3.0e+0022",
+                                    "-65.613616999999977",
+                                    "8.98846567431158e307",
+                                    "1.00000000000000011102230246251565e0"};
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 200000; ++i) {
+    const int digitCount = 1 + static_cast<int>(random() % 20);
+    std::string digits;
+    for (int d = 0; d < digitCount; ++d) digits.push_back(static_cast<char>('0' + random() % 10));
+    const std::size_t dot = 1 + random() % digits.size();
+    std::string text = (random() & 1 ? "-" : "") + digits.substr(0, dot) + "." +
+                       (dot < digits.size() ? digits.substr(dot) : std::string("0"));
+    if (random() % 4 != 0) text += "e" + std::to_string(static_cast<int>(random() % 660) - 340);
+    texts.push_back(std::move(text));
+  }
+  int wrong = 0;
+  for (const std::string& text : texts) {
+    const JsonValue value = Json::Deserialize(text);
+    ASSERT_TRUE(value.IsFloating()) << text;
+    const double expected = ReferenceFloat(text);
+    if (std::bit_cast<std::uint64_t>(value.AsFloating()) != std::bit_cast<std::uint64_t>(expected) &&
+        ++wrong <= 10) {
+      ADD_FAILURE() << text << " read as " << value.AsFloating() << ", nearest is " << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
 
 TEST(Json, NullTextGivesNull) {
   EXPECT_TRUE(Json::Deserialize(std::nullopt).IsNull());
@@ -295,6 +357,75 @@ TEST(JsonValue, CopiesAreDeepAndMovesMayComeFromTheOwnTree) {
   JsonValue self = Json::Deserialize(R"([[["deep"]]])");
   self = self.AsArray()[0];
   EXPECT_EQ(Json::Serialize(self), R"([["deep"]])");
+}
+
+// Texts and keys share their bytes with the document they were read from: every piece taken out of a
+// document (a copied key, a moved or copied text, a short or a long one, copies released on other
+// threads) stays valid and unchanged after the document and the other pieces are gone.
+TEST(JsonValue, TextsAndKeysOutliveTheirDocument) {
+  const std::string longText(20000, 'x');
+  std::vector<ZintarUtils::JsonText> kept;
+  JsonValue moved;
+  {
+    JsonValue document =
+        Json::Deserialize(R"({"short":"a","escaped":"\u00e9\n","long":")" + longText + R"(","":""})");
+    ASSERT_TRUE(document.IsObject());
+    for (const JsonObject::Member& member : document.AsObject()) {
+      kept.push_back(member.first);
+      kept.push_back(member.second.AsString());
+    }
+    moved = std::move(*document.Find("long"));
+    JsonValue replaced = document;
+    replaced.Find("short")->AsString() = "b";
+    EXPECT_EQ(document.Find("short")->AsString(), "a");
+    EXPECT_EQ(replaced.Find("short")->AsString(), "b");
+  }
+  const std::vector<std::string> expected = {"short", "a", "escaped", "\xC3\xA9\n", "long", longText, "", ""};
+  ASSERT_EQ(kept.size(), expected.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], expected[i]) << i;
+  EXPECT_EQ(moved.AsString(), longText);
+  EXPECT_STREQ(kept[1].c_str(), "a");
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([copies = std::vector<ZintarUtils::JsonText>(1000, kept[0])]() mutable {
+      for (auto& copy : copies) copy = ZintarUtils::JsonText();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(kept[0], "short");
+}
+
+// Lists and maps read from a document keep their buffers in the document's slabs; taken out of it they
+// still grow, shrink, copy and mix with containers built by hand after the document is gone.
+TEST(JsonValue, ListsAndMapsReadFromADocumentGrowAndOutliveIt) {
+  JsonArray list;
+  JsonObject map;
+  {
+    std::string text = R"({"list":[1,2,3],"map":{"a":1,"b":[true]},"big":[0)";
+    for (int i = 1; i < 10000; ++i) text += ",0";  // a buffer larger than a slab
+    JsonValue document = Json::Deserialize(text + "]}");
+    ASSERT_TRUE(document.IsObject());
+    list = std::move(document.Find("list")->AsArray());
+    map = document.Find("map")->AsObject();
+    EXPECT_EQ(document.Find("big")->AsArray().size(), 10000u);
+  }
+  for (int i = 4; i <= 100; ++i) list.push_back(JsonValue(i));
+  list.erase(list.begin());
+  ASSERT_EQ(list.size(), 99u);
+  EXPECT_EQ(list.front().AsInteger(), 2);
+  EXPECT_EQ(list.back().AsInteger(), 100);
+  JsonArray handmade{JsonValue("x")};
+  handmade.swap(list);
+  EXPECT_EQ(handmade.size(), 99u);
+  EXPECT_EQ(list.size(), 1u);
+
+  for (int i = 0; i < 40; ++i) map.Set("k" + std::to_string(i), JsonValue(i));
+  EXPECT_TRUE(map.Remove("a"));
+  ASSERT_NE(map.Find("b"), nullptr);
+  EXPECT_EQ(map.Find("b")->AsArray().size(), 1u);
+  EXPECT_EQ(map.Find("k39")->AsInteger(), 39);
+  EXPECT_EQ(map.size(), 41u);
 }
 
 TEST(JsonValue, TextForm) {

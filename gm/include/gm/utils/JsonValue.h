@@ -2,11 +2,12 @@
 // text, list and map.
 //
 // Layout: a value is 16 bytes, a kind tag and a union; texts, lists and maps live on the heap so that
-// long lists of numbers stay dense. The reader places those heap nodes in shared slabs (one
-// allocation for many nodes, freed with the last of them, see JsonNodeArena); every other value owns
-// a node of its own. A map keeps its members in first-appearance order in one vector and, once it
-// grows past a few members, an open-addressing index of member positions so that replacing a
-// duplicate key and looking a key up stay O(1) however large the map is.
+// long lists of numbers stay dense. The reader places those heap nodes, the bytes of texts and keys
+// (JsonText) and the buffers of lists and maps (JsonAllocator) in shared slabs (one allocation for many
+// nodes, freed with the last of them, see JsonNodeArena); every other value owns a node of its own. A map
+// keeps its members in first-appearance order in one vector and, once it grows past a few members, an
+// open-addressing index of member positions so that replacing a duplicate key and looking a key up stay O(1)
+// however large the map is.
 //
 // The index is built to withstand keys chosen to collide (a server answer is outside input): its
 // hash is seeded per process, no key may sit more than kMaxProbe slots from where its hash puts it,
@@ -22,6 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "gm/utils/JsonAllocator.h"
+#include "gm/utils/JsonText.h"
+
 namespace ZintarUtils {
 
 enum class JsonKind : std::uint8_t { Null, Boolean, Integer, Floating, String, Array, Object };
@@ -31,7 +35,7 @@ const char* JsonKindName(JsonKind kind);
 class JsonValue;
 class JsonObject;
 class JsonNodeArena;
-using JsonArray = std::vector<JsonValue>;
+using JsonArray = std::vector<JsonValue, JsonAllocator<JsonValue>>;
 
 class JsonValue {
  public:
@@ -43,9 +47,10 @@ class JsonValue {
   requires(!std::same_as<T, bool>) JsonValue(T value)
   noexcept : _kind(JsonKind::Integer), _integer(static_cast<std::int64_t>(value)) {}
   JsonValue(double value) noexcept : _kind(JsonKind::Floating), _floating(value) {}
-  JsonValue(std::string value);
-  JsonValue(std::string_view value) : JsonValue(std::string(value)) {}
-  JsonValue(const char* value) : JsonValue(std::string(value)) {}
+  JsonValue(JsonText value);
+  JsonValue(const std::string& value) : JsonValue(JsonText(value)) {}
+  JsonValue(std::string_view value) : JsonValue(JsonText(value)) {}
+  JsonValue(const char* value) : JsonValue(JsonText(value)) {}
   JsonValue(JsonArray value);
   JsonValue(JsonObject value);
 
@@ -96,13 +101,13 @@ class JsonValue {
     assert(IsFloating());
     return _floating;
   }
-  const std::string& AsString() const {
+  const JsonText& AsString() const {
     assert(IsString());
-    return *_string;
+    return *_text;
   }
-  std::string& AsString() {
+  JsonText& AsString() {
     assert(IsString());
-    return *_string;
+    return *_text;
   }
   const JsonArray& AsArray() const {
     assert(IsArray());
@@ -148,7 +153,7 @@ class JsonValue {
     bool _boolean;
     std::int64_t _integer;
     double _floating;
-    std::string* _string;
+    JsonText* _text;
     JsonArray* _array;
     JsonObject* _object;
   };
@@ -158,9 +163,10 @@ class JsonValue {
 // existing key replaces its value in place.
 class JsonObject {
  public:
-  using Member = std::pair<std::string, JsonValue>;
-  using const_iterator = std::vector<Member>::const_iterator;
-  using iterator = std::vector<Member>::iterator;
+  using Member = std::pair<JsonText, JsonValue>;
+  using Members = std::vector<Member, JsonAllocator<Member>>;
+  using const_iterator = Members::const_iterator;
+  using iterator = Members::iterator;
 
   JsonObject() = default;
   JsonObject(std::initializer_list<Member> members);
@@ -177,7 +183,7 @@ class JsonObject {
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
   // Adds the member or replaces the value of an existing one.
-  void Set(std::string key, JsonValue value);
+  void Set(JsonText key, JsonValue value);
   // The member's value, added as null when missing.
   JsonValue& operator[](std::string_view key);
   bool Remove(std::string_view key);
@@ -212,11 +218,11 @@ class JsonObject {
   // Sets a member in a map with an index that has room for it.
   void SetInIndex(Member&& member, std::size_t room);
   // Adds a member whose key is new to the map (the caller has checked), keeping the index current.
-  void AppendNew(std::string&& key, JsonValue&& value, std::size_t hash);
+  void AppendNew(JsonText&& key, JsonValue&& value, std::size_t hash);
 
-  std::vector<Member> _members;
+  Members _members;
   // Slots hold position + 1 (0 is empty); used only past kIndexThreshold members.
-  std::vector<std::uint32_t> _index;
+  std::vector<std::uint32_t, JsonAllocator<std::uint32_t>> _index;
   bool _keyed = false;
 };
 
