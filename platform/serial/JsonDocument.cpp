@@ -13,8 +13,11 @@ namespace platform {
 
 namespace {
 
+// Byte order, a prefix first (std::string's order). Keys mostly differ in their first byte.
 bool KeyLess(std::string_view a, std::string_view b) {
-  return a < b;  // byte order, a prefix first
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  return a < b;
 }
 
 // What a string's scan stops at: the closing quote, an escape, a control character or a byte of a
