@@ -4,17 +4,18 @@ namespace platform {
 
 namespace detail {
 
-bool ReadFloats(const nlohmann::json& value, float* out, int count, std::string& error) {
-  if (!value.is_array() || value.size() != static_cast<size_t>(count)) {
+bool ReadFloats(JsonView value, float* out, int count, std::string& error) {
+  if (!value.IsArray() || value.Size() != static_cast<size_t>(count)) {
     error = "expected an array of " + std::to_string(count) + " numbers";
     return false;
   }
-  for (int i = 0; i < count; ++i) {
-    if (!value[static_cast<size_t>(i)].is_number()) {
+  int i = 0;
+  for (JsonView number : value.Elements()) {
+    if (!number.IsNumber()) {
       error = "expected an array of " + std::to_string(count) + " numbers";
       return false;
     }
-    out[i] = value[static_cast<size_t>(i)].get<float>();
+    out[i++] = number.AsNumber<float>();
   }
   return true;
 }

@@ -5,11 +5,10 @@
 #include "platform/core/SceneManager.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <optional>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_map>
 
 #include "ComponentAccess.h"
 #include "platform/core/ComponentRegistry.h"
@@ -18,6 +17,7 @@
 #include "platform/core/Layers.h"
 #include "platform/host/HostIdentity.h"
 #include "platform/log/Log.h"
+#include "platform/serial/JsonDocument.h"
 #include "platform/state/ProcessState.h"
 #include "platform/state/StateOrder.h"
 
@@ -26,7 +26,6 @@ namespace platform {
 namespace {
 
 using detail::ComponentAccess;
-using nlohmann::json;
 
 struct SceneState {
   std::optional<std::filesystem::path> contentRoot;  // none: the host identity's
@@ -43,7 +42,7 @@ SceneState& State() {
 }
 
 // Content files are ours, but their depth is still bounded: the build recurses once per level of
-// "children", and the JSON library once per level of nesting when it copies or writes a value.
+// "children", and the parser once per level of nesting.
 constexpr int kMaxObjectDepth = 256;
 constexpr int kMaxJsonDepth = 4 * kMaxObjectDepth;
 
@@ -53,19 +52,23 @@ class FileBuilder {
   explicit FileBuilder(std::string file) : _file(std::move(file)) {}
 
   // Builds from the file's text; `readError` instead says why the file could not be read.
-  bool Build(const std::optional<std::string_view>& text, const std::string& readError) {
+  bool Build(std::optional<std::string> text, const std::string& readError) {
     if (!text) return Fail("", "", "", readError);
-    json document;
-    if (!Parse(*text, document)) return false;
-    if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
+    std::string parseError;
+    if (!_document.ParseOwned(std::move(*text), parseError, kMaxJsonDepth))
+      return Fail("", "", "", "bad JSON: " + parseError);
+    const JsonView document = _document.Root();
+    const JsonView objects = document.Find("objects");
+    if (!document.IsObject() || !objects.IsArray()) {
       return Fail("", "", "", "expected an object with an \"objects\" array");
     }
-    for (const auto& [key, value] : document.items()) {
-      if (key != "objects") return Fail("", "", key, "unknown field");
+    for (const JsonMember& member : document.Members()) {
+      if (member.key != "objects") return Fail("", "", member.key, "unknown field");
     }
-    const json& objects = document["objects"];
-    for (size_t i = 0; i < objects.size(); ++i) {
-      if (!BuildObject(objects[i], nullptr, "objects[" + std::to_string(i) + "]", 1)) return false;
+    _staged.reserve(CountObjects(objects));
+    size_t index = 0;
+    for (JsonView object : objects.Elements()) {
+      if (!BuildObject(object, nullptr, {}, index++, 1)) return false;
     }
     return ResolveReferences();
   }
@@ -75,123 +78,114 @@ class FileBuilder {
   const std::string& Error() const { return _error; }
 
  private:
-  bool Parse(std::string_view text, json& document) {
-    if (NestsDeeperThan(text, kMaxJsonDepth)) {
-      return Fail("", "", "", "bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  // The objects a list of descriptions makes, children included (a bad entry counts as none).
+  static size_t CountObjects(JsonView list) {
+    size_t count = 0;
+    for (JsonView each : list.Elements()) {
+      ++count;
+      const JsonView children = each.Find("children");
+      if (children.IsArray()) count += CountObjects(children);
     }
-    try {
-      document = json::parse(text);
-    } catch (const json::exception& error) {
-      return Fail("", "", "", std::string("bad JSON: ") + error.what());
-    }
-    return true;
+    return count;
   }
 
-  // A scan of the brackets outside strings: a fraction of the parse's cost, where a parser callback
-  // would slow every load down by a quarter.
-  static bool NestsDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (inString) {
-        if (c == '\\') {
-          ++i;
-        } else if (c == '"') {
-          inString = false;
-        }
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '[' || c == '{') {
-        if (++depth > limit) return true;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
+  // What names an object in messages (and is its name when it has none): its id, its name, or where
+  // it is in the file ("objects[2]", "Stand.children[4]").
+  static std::string_view Label(JsonView object, const GameObject* parent, std::string_view parentLabel,
+                                size_t index, std::string& fallback) {
+    if (object.IsObject()) {
+      const JsonView id = object.Find("id");
+      if (id.IsString()) return id.AsString();
+      const JsonView name = object.Find("name");
+      if (name.IsString()) return name.AsString();
     }
-    return false;
-  }
-
-  static std::string Label(const json& object, const std::string& fallback) {
-    if (object.is_object()) {
-      if (object.contains("id") && object["id"].is_string()) return object["id"].get<std::string>();
-      if (object.contains("name") && object["name"].is_string()) return object["name"].get<std::string>();
+    if (!parent) {
+      fallback = "objects[" + std::to_string(index) + "]";
+    } else {
+      fallback.assign(parentLabel).append(".children[").append(std::to_string(index)).append("]");
     }
     return fallback;
   }
 
-  bool BuildObject(const json& description, GameObject* parent, const std::string& where, int depth) {
-    std::string label = Label(description, where);
-    if (!description.is_object()) return Fail(label, "", "", "expected an object");
+  bool BuildObject(JsonView description, GameObject* parent, std::string_view parentLabel, size_t index,
+                   int depth) {
+    std::string fallback;
+    const std::string_view label = Label(description, parent, parentLabel, index, fallback);
+    if (!description.IsObject()) return Fail(label, "", "", "expected an object");
     if (depth > kMaxObjectDepth) {
       return Fail(label, "", "", "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     }
 
-    std::string name = label;
-    LoadContext scratch;
-    if (description.contains("name") &&
-        !FieldCodec<std::string>::Read(description["name"], name, scratch, _reason)) {
+    std::string name(label);
+    const JsonView nameField = description.Find("name");
+    if (nameField && !FieldCodec<std::string>::Read(nameField, name, _scratch, _reason)) {
       return Fail(label, "", "name", _reason);
     }
-    auto owned = ComponentAccess::NewStagedObject(name);
+    auto owned = ComponentAccess::NewStagedObject(std::move(name));
     GameObject& object = *owned;
     _staged.push_back(std::move(owned));
     if (parent) ComponentAccess::StageChild(*parent, object);
 
-    for (const auto& [key, value] : description.items()) {
-      if (!ReadObjectField(object, label, key, value)) return false;
+    JsonView id, components, children;
+    for (const JsonMember& member : description.Members()) {
+      if (member.key == "id") {
+        id = member.value;
+      } else if (member.key == "components") {
+        components = member.value;
+      } else if (member.key == "children") {
+        children = member.value;
+      } else if (member.key != "name" && !ReadObjectField(object, label, member.key, member.value)) {
+        return false;
+      }
     }
-    if (description.contains("id") && !RegisterId(description["id"], object, label, "", "id")) return false;
-    if (description.contains("components")) {
-      const json& components = description["components"];
-      if (!components.is_array()) return Fail(label, "", "components", "expected an array");
-      for (const auto& component : components) {
+    if (id && !RegisterId(id, object, label, "", "id")) return false;
+    if (components) {
+      if (!components.IsArray()) return Fail(label, "", "components", "expected an array");
+      for (JsonView component : components.Elements()) {
         if (!BuildComponent(object, label, component)) return false;
       }
     }
-    if (description.contains("children")) {
-      const json& children = description["children"];
-      if (!children.is_array()) return Fail(label, "", "children", "expected an array");
-      for (size_t i = 0; i < children.size(); ++i) {
-        if (!BuildObject(children[i], &object, label + ".children[" + std::to_string(i) + "]", depth + 1))
-          return false;
+    if (children) {
+      if (!children.IsArray()) return Fail(label, "", "children", "expected an array");
+      size_t childIndex = 0;
+      for (JsonView child : children.Elements()) {
+        if (!BuildObject(child, &object, label, childIndex++, depth + 1)) return false;
       }
     }
     return true;
   }
 
-  bool ReadObjectField(GameObject& object, const std::string& label, const std::string& key,
-                       const json& value) {
-    LoadContext scratch;
+  bool ReadObjectField(GameObject& object, std::string_view label, std::string_view key, JsonView value) {
     Transform& transform = object.GetTransform();
-    if (key == "id" || key == "name" || key == "components" || key == "children") return true;
     if (key == "tag") {
       std::string tag;
-      if (!FieldCodec<std::string>::Read(value, tag, scratch, _reason)) return Fail(label, "", key, _reason);
+      if (!FieldCodec<std::string>::Read(value, tag, _scratch, _reason)) return Fail(label, "", key, _reason);
       object.SetTag(std::move(tag));
     } else if (key == "layer") {
       int layer = -1;
-      if (value.is_string()) {
-        layer = Layers::NameToLayer(value.get<std::string>());
-      } else if (value.is_number_integer()) {
-        layer = value.get<int>();
+      if (value.IsString()) {
+        layer = Layers::NameToLayer(value.AsString());
+      } else if (value.IsInteger()) {
+        layer = FieldCodec<int>::Read(value, layer, _scratch, _reason) ? layer : -1;
       }
-      if (layer < 0 || layer >= Layers::kCount) return Fail(label, "", key, "unknown layer " + value.dump());
+      if (layer < 0 || layer >= Layers::kCount)
+        return Fail(label, "", key, "unknown layer " + value.ToText());
       object.SetLayer(layer);
     } else if (key == "active") {
       bool active = true;
-      if (!FieldCodec<bool>::Read(value, active, scratch, _reason)) return Fail(label, "", key, _reason);
+      if (!FieldCodec<bool>::Read(value, active, _scratch, _reason)) return Fail(label, "", key, _reason);
       object.SetActive(active);
     } else if (key == "position") {
       Vec3 position;
-      if (!FieldCodec<Vec3>::Read(value, position, scratch, _reason)) return Fail(label, "", key, _reason);
+      if (!FieldCodec<Vec3>::Read(value, position, _scratch, _reason)) return Fail(label, "", key, _reason);
       transform.SetLocalPosition(position);
     } else if (key == "rotation") {
       Quat rotation;
-      if (!FieldCodec<Quat>::Read(value, rotation, scratch, _reason)) return Fail(label, "", key, _reason);
+      if (!FieldCodec<Quat>::Read(value, rotation, _scratch, _reason)) return Fail(label, "", key, _reason);
       transform.SetLocalRotation(rotation);
     } else if (key == "scale") {
       Vec3 scale;
-      if (!FieldCodec<Vec3>::Read(value, scale, scratch, _reason)) return Fail(label, "", key, _reason);
+      if (!FieldCodec<Vec3>::Read(value, scale, _scratch, _reason)) return Fail(label, "", key, _reason);
       transform.SetLocalScale(scale);
     } else {
       return Fail(label, "", key, "unknown field");
@@ -199,48 +193,52 @@ class FileBuilder {
     return true;
   }
 
-  bool BuildComponent(GameObject& object, const std::string& label, const json& description) {
-    if (!description.is_object())
+  bool BuildComponent(GameObject& object, std::string_view label, JsonView description) {
+    if (!description.IsObject())
       return Fail(label, "", "components", "expected an object for each component");
-    if (!description.contains("type") || !description["type"].is_string()) {
-      return Fail(label, "", "components", "a component without a \"type\"");
-    }
-    std::string typeName = description["type"].get<std::string>();
+    const JsonView typeField = description.Find("type");
+    if (!typeField.IsString()) return Fail(label, "", "components", "a component without a \"type\"");
+    const std::string_view typeName = typeField.AsString();
     const ComponentRegistry::Type* type = ComponentRegistry::Find(typeName);
     if (!type) return Fail(label, typeName, "type", "unknown component type");
 
     auto owned = type->create();
     Component& component = *owned;
     ComponentAccess::StageComponent(object, std::move(owned));
-    for (const auto& [key, value] : description.items()) {
-      if (key == "type" || key == "id" || key == "fields") continue;
-      if (key == "enabled") {
+    JsonView id, fields;
+    for (const JsonMember& member : description.Members()) {
+      if (member.key == "type") continue;
+      if (member.key == "id") {
+        id = member.value;
+      } else if (member.key == "fields") {
+        fields = member.value;
+      } else if (member.key == "enabled") {
         bool enabled = true;
-        if (!FieldCodec<bool>::Read(value, enabled, _context, _reason))
-          return Fail(label, typeName, key, _reason);
+        if (!FieldCodec<bool>::Read(member.value, enabled, _context, _reason))
+          return Fail(label, typeName, member.key, _reason);
         component.SetEnabled(enabled);
-        continue;
+      } else {
+        return Fail(label, typeName, member.key, "unknown field");
       }
-      return Fail(label, typeName, key, "unknown field");
     }
-    if (description.contains("id") && !RegisterId(description["id"], component, label, typeName, "id"))
-      return false;
-    if (description.contains("fields")) {
+    if (id && !RegisterId(id, component, label, typeName, "id")) return false;
+    if (fields) {
       _context.SetOwner(label, typeName);
       std::string failedField;
-      if (!type->readFields(component, description["fields"], _context, _reason, failedField)) {
+      if (!type->readFields(component, fields, _context, _reason, failedField)) {
         return Fail(label, typeName, failedField.empty() ? "fields" : failedField, _reason);
       }
     }
     return true;
   }
 
-  bool RegisterId(const json& id, Object& target, const std::string& label, const std::string& component,
-                  const std::string& field) {
-    if (!id.is_string() || id.get<std::string>().empty())
+  bool RegisterId(JsonView id, Object& target, std::string_view label, std::string_view component,
+                  std::string_view field) {
+    if (!id.IsString() || id.AsString().empty())
       return Fail(label, component, field, "expected a non-empty string");
-    auto [at, inserted] = _ids.emplace(id.get<std::string>(), &target);
-    if (!inserted) return Fail(label, component, field, "duplicate id \"" + id.get<std::string>() + "\"");
+    auto [at, inserted] = _ids.emplace(id.AsString(), &target);
+    if (!inserted)
+      return Fail(label, component, field, "duplicate id \"" + std::string(id.AsString()) + "\"");
     return true;
   }
 
@@ -259,20 +257,22 @@ class FileBuilder {
     return true;
   }
 
-  bool Fail(const std::string& object, const std::string& component, const std::string& field,
+  bool Fail(std::string_view object, std::string_view component, std::string_view field,
             const std::string& reason) {
     std::string message = "Cannot load \"" + _file + "\"";
-    if (!object.empty()) message += ": object \"" + object + "\"";
-    if (!component.empty()) message += ", component \"" + component + "\"";
-    if (!field.empty()) message += ", field \"" + field + "\"";
+    if (!object.empty()) message.append(": object \"").append(object).append("\"");
+    if (!component.empty()) message.append(", component \"").append(component).append("\"");
+    if (!field.empty()) message.append(", field \"").append(field).append("\"");
     message += ": " + reason;
     _error = std::move(message);
     return false;
   }
 
   std::string _file;
+  JsonDocument _document;  // the ids below and the context's field names point into it
   LoadContext _context;
-  std::map<std::string, Object*> _ids;
+  LoadContext _scratch;  // for the object fields, which hold no references
+  std::unordered_map<std::string_view, Object*> _ids;
   std::vector<std::unique_ptr<GameObject>> _staged;  // parents before children
   std::string _reason;
   std::string _error;
@@ -297,8 +297,8 @@ bool BuildContentFile(std::string_view relative, std::unique_ptr<FileBuilder>& b
   }
   builder = std::make_unique<FileBuilder>(file.string());
   std::string reason;
-  const std::optional<std::string> text = ReadFileContents(file, reason);
-  return builder->Build(text, "cannot be read (" + reason + ")");
+  std::optional<std::string> text = ReadFileContents(file, reason);
+  return builder->Build(std::move(text), "cannot be read (" + reason + ")");
 }
 
 GameObject* CommitTemplate(FileBuilder& builder, Transform* parent) {
@@ -386,7 +386,7 @@ GameObject* InstantiateText(std::string_view text, std::string_view sourceName, 
     return nullptr;
   }
   FileBuilder builder{std::string(sourceName)};
-  if (!builder.Build(text, {})) {
+  if (!builder.Build(std::string(text), {})) {
     SceneManager::ReportContentError(builder.Error());
     return nullptr;
   }

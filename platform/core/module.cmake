@@ -1,1 +1,1 @@
-ck_module(platform core DEPS platform_routine platform_time platform_log platform_host platform_state nlohmann_json::nlohmann_json)
+ck_module(platform core DEPS platform_routine platform_time platform_log platform_host platform_state platform_serial nlohmann_json::nlohmann_json)

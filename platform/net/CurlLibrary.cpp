@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "platform/log/Log.h"
+#include "platform/state/ProcessState.h"
+#include "platform/state/StateOrder.h"
 
 namespace platform {
 namespace {
@@ -151,6 +153,14 @@ void CurlLibrary::LoadInBackground() {
   Loader& loader = TheLoader();
   if (loader.background.joinable()) return;
   loader.background = std::thread([] { Curl(); });
+  // The load must be over before the process ends: the TLS library's exit handler, registered once
+  // the main thread has used it, runs before the loader's destructor and frees what a still running
+  // set-up locks (a run of a frame or two crashed on its way out).
+  ProcessState::Register({"platform.curl-load", kHttpStateOrder, [] {},
+                          [] {
+                            Loader& loading = TheLoader();
+                            if (loading.background.joinable()) loading.background.join();
+                          }});
 }
 
 }  // namespace platform

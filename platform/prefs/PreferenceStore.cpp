@@ -173,6 +173,15 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(const std::filesystem::path
   }
   sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
+  // A store this open creates holds nothing yet, and with normal sync no write is promised to survive
+  // more than the process: making it (the switch to the write-ahead log, the table) then need not
+  // wait for the disk, which was most of a first start's cost. The pages are in the system's hands
+  // like any later write; the first checkpoint (at the latest when the store is closed) puts them on
+  // the disk. A full-sync store keeps syncing from its first page on, so its writes survive a power
+  // cut from the start.
+  const bool unsyncedCreation = !existed && sync == Sync::Normal;
+  if (unsyncedCreation && (code = RunPragma(_db, "PRAGMA synchronous=OFF", nullptr)) != SQLITE_OK)
+    return fail(code, "synchronous mode");
   std::string mode;
   if ((code = RunPragma(_db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK)
     return fail(code, "journal mode");
@@ -182,9 +191,12 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(const std::filesystem::path
     Log::Warning("Preference store " + Quoted(path.string()) +
                  " runs without a write-ahead log (journal mode " + mode + ")");
   const char* syncPragma = sync == Sync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
-  if ((code = RunPragma(_db, syncPragma, nullptr)) != SQLITE_OK) return fail(code, "synchronous mode");
+  if (!unsyncedCreation && (code = RunPragma(_db, syncPragma, nullptr)) != SQLITE_OK)
+    return fail(code, "synchronous mode");
   if ((code = sqlite3_exec(_db, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
     return fail(code, "create table");
+  if (unsyncedCreation && (code = RunPragma(_db, syncPragma, nullptr)) != SQLITE_OK)
+    return fail(code, "synchronous mode");
   if (!PrepareStatements(reason)) return OpenResult::Unavailable;
   return OpenResult::Ok;
 }

@@ -1,16 +1,33 @@
 #include "platform/scene3d/MeshRenderer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace platform {
 namespace {
 
-std::vector<MeshRenderer*>& Registry() {
-  static std::vector<MeshRenderer*> renderers;
-  return renderers;
+// The enabled renderers in the order they were enabled. A renderer that leaves leaves a hole, and the
+// holes close at the next look at the list: removing each one at once shifted the rest, so a
+// stadium's 1,600 renderers going together (an environment swap, the end of a run) cost 1,600
+// passes over the list.
+struct EnabledList {
+  std::vector<MeshRenderer*> renderers;
+  std::size_t holes = 0;
+};
+
+EnabledList& Registry() {
+  static EnabledList list;
+  return list;
 }
 
 }  // namespace
+
+void MeshRenderer::CloseHoles() {
+  EnabledList& list = Registry();
+  std::erase(list.renderers, nullptr);
+  for (std::size_t i = 0; i < list.renderers.size(); ++i) list.renderers[i]->_enabledIndex = i;
+  list.holes = 0;
+}
 
 std::shared_ptr<const Mesh> MeshRenderer::ResolvedMesh() const {
   if (mesh) return mesh;
@@ -18,15 +35,27 @@ std::shared_ptr<const Mesh> MeshRenderer::ResolvedMesh() const {
 }
 
 const std::vector<MeshRenderer*>& MeshRenderer::AllEnabled() {
-  return Registry();
+  if (Registry().holes > 0) CloseHoles();
+  return Registry().renderers;
 }
 
 void MeshRenderer::OnEnable() {
-  Registry().push_back(this);
+  EnabledList& list = Registry();
+  _enabledIndex = list.renderers.size();
+  list.renderers.push_back(this);
 }
 
 void MeshRenderer::OnDisable() {
-  std::erase(Registry(), this);
+  EnabledList& list = Registry();
+  assert(_enabledIndex < list.renderers.size() && list.renderers[_enabledIndex] == this);
+  if (_enabledIndex < list.renderers.size() && list.renderers[_enabledIndex] == this) {
+    list.renderers[_enabledIndex] = nullptr;
+    // Also closed when most of the list is holes, so that a run that never looks (headless) keeps
+    // a list no longer than twice what is enabled.
+    if (++list.holes > list.renderers.size() / 2) CloseHoles();
+  } else {
+    std::erase(list.renderers, this);
+  }
 }
 
 }  // namespace platform

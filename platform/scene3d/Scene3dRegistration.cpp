@@ -12,15 +12,15 @@ namespace platform {
 namespace {
 
 // "primitive" is written by name in files ("Box", "Sphere", ...).
-bool ReadPrimitive(MeshRenderer& renderer, const nlohmann::json& value, LoadContext&, std::string& error) {
-  if (!value.is_string() || !PrimitiveFromName(value.get<std::string>(), renderer.primitive)) {
+bool ReadPrimitive(MeshRenderer& renderer, JsonView value, LoadContext&, std::string& error) {
+  if (!value.IsString() || !PrimitiveFromName(value.AsString(), renderer.primitive)) {
     error = "expected one of Box, Sphere, Cylinder, Capsule, Plane, Cone, Quad, None";
     return false;
   }
   return true;
 }
 
-bool ReadMaterial(MeshRenderer& renderer, const nlohmann::json& value, LoadContext&, std::string& error) {
+bool ReadMaterial(MeshRenderer& renderer, JsonView value, LoadContext&, std::string& error) {
   if (value == "Lit") {
     renderer.material = MaterialKind::Lit;
   } else if (value == "Unlit") {

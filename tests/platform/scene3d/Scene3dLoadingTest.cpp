@@ -1,6 +1,9 @@
 // The render components load from scene files by name, with their fields; bad values fail the load.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
@@ -58,6 +61,37 @@ TEST_F(Scene3dLoadingTest, UnknownPrimitiveOrMaterialFailsTheLoad) {
     LogCapture capture;
     EXPECT_FALSE(SceneManager::LoadScene("Bad"));
     EXPECT_TRUE(capture.Contains(LogChannel::Error, "MeshRenderer"));
+  }
+  EXPECT_TRUE(MeshRenderer::AllEnabled().empty());
+}
+
+// The list keeps the order in which renderers became enabled through any mix of enabling, disabling
+// and destroying, also after most of it has gone at once (a stadium swapped out).
+TEST_F(Scene3dLoadingTest, EnabledRenderersKeepTheirOrderThroughDisablesAndMassRemovals) {
+  std::vector<MeshRenderer*> made;
+  for (int i = 0; i < 300; ++i)
+    made.push_back(&GameObject::Create("R" + std::to_string(i)).AddComponent<MeshRenderer>());
+  std::vector<MeshRenderer*> expected = made;
+  const auto remove = [&expected](MeshRenderer* renderer) { std::erase(expected, renderer); };
+
+  made[5]->SetEnabled(false);
+  remove(made[5]);
+  made[7]->GetGameObject().SetActive(false);
+  remove(made[7]);
+  EXPECT_EQ(MeshRenderer::AllEnabled(), expected);
+  made[5]->SetEnabled(true);  // back at the end
+  expected.push_back(made[5]);
+  for (int i = 20; i < 260; ++i) {  // most of the list in one go
+    Destroy(made[i]->GetGameObject());
+    remove(made[i]);
+  }
+  made[7]->GetGameObject().SetActive(true);
+  expected.push_back(made[7]);
+  EXPECT_EQ(MeshRenderer::AllEnabled(), expected);
+  Step();
+  for (MeshRenderer* renderer : std::vector<MeshRenderer*>(expected)) {
+    renderer->SetEnabled(false);
+    remove(renderer);
   }
   EXPECT_TRUE(MeshRenderer::AllEnabled().empty());
 }

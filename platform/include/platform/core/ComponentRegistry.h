@@ -22,13 +22,12 @@
 #include <typeindex>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Component.h"
 #include "platform/core/FieldBinder.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/LoadContext.h"
 #include "platform/core/RecordRegistry.h"
+#include "platform/serial/JsonDocument.h"
 
 namespace platform {
 
@@ -39,8 +38,8 @@ class ComponentRegistry {
     std::type_index type{typeid(void)};
     std::function<std::unique_ptr<Component>()> create;
     // Reads the "fields" object of a file into a component of this type.
-    std::function<bool(Component& target, const nlohmann::json& value, LoadContext& context,
-                       std::string& error, std::string& failedField)>
+    std::function<bool(Component& target, JsonView value, LoadContext& context, std::string& error,
+                       std::string& failedField)>
         readFields;
   };
 
@@ -55,8 +54,8 @@ class ComponentRegistry {
     type.name = typeName;
     type.type = std::type_index(typeid(T));
     type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
-    type.readFields = [fields](Component& target, const nlohmann::json& value, LoadContext& context,
-                               std::string& error, std::string& failedField) {
+    type.readFields = [fields](Component& target, JsonView value, LoadContext& context, std::string& error,
+                               std::string& failedField) {
       return ReadFields(*fields, static_cast<T&>(target), value, context, error, &failedField);
     };
     Add(std::move(type));

@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/LoadContext.h"
+#include "platform/serial/JsonDocument.h"
 
 namespace platform {
 
@@ -21,8 +20,7 @@ struct FieldCodec;
 template <class T>
 class FieldBinder {
  public:
-  using Reader =
-      std::function<bool(T& target, const nlohmann::json& value, LoadContext& context, std::string& error)>;
+  using Reader = std::function<bool(T& target, JsonView value, LoadContext& context, std::string& error)>;
   struct Entry {
     std::string name;
     Reader read;
@@ -31,10 +29,10 @@ class FieldBinder {
   template <class F, class C>
   FieldBinder& Field(std::string name, F C::*member) {
     static_assert(std::is_base_of_v<C, T>, "Field: the member belongs to another type");
-    _entries.push_back({std::move(name), [member](T& target, const nlohmann::json& value,
-                                                  LoadContext& context, std::string& error) {
-                          return FieldCodec<F>::Read(value, static_cast<C&>(target).*member, context, error);
-                        }});
+    _entries.push_back(
+        {std::move(name), [member](T& target, JsonView value, LoadContext& context, std::string& error) {
+           return FieldCodec<F>::Read(value, static_cast<C&>(target).*member, context, error);
+         }});
     return *this;
   }
   // A field read by hand (a setter, a derived value).
@@ -58,13 +56,13 @@ class FieldBinder {
 // Reads a JSON object into a target with the given fields. Unknown members are an error. On failure,
 // failedField receives the path of the field that failed ("settings.delay" inside a nested record).
 template <class T>
-bool ReadFields(const FieldBinder<T>& fields, T& target, const nlohmann::json& value, LoadContext& context,
+bool ReadFields(const FieldBinder<T>& fields, T& target, JsonView value, LoadContext& context,
                 std::string& error, std::string* failedField = nullptr) {
-  if (!value.is_object()) {
+  if (!value.IsObject()) {
     error = "expected an object";
     return false;
   }
-  for (const auto& [name, member] : value.items()) {
+  for (const auto& [name, member] : value.Members()) {
     const auto* entry = fields.Find(name);
     context.PushField(name);
     bool ok = entry != nullptr;

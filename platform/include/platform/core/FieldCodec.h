@@ -8,41 +8,40 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/FieldBinder.h"
 #include "platform/core/LoadContext.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/RecordRegistry.h"
 #include "platform/core/Transform.h"
+#include "platform/serial/JsonDocument.h"
 
 namespace platform {
 
 template <>
 struct FieldCodec<bool> {
-  static bool Read(const nlohmann::json& value, bool& out, LoadContext&, std::string& error) {
-    if (!value.is_boolean()) {
+  static bool Read(JsonView value, bool& out, LoadContext&, std::string& error) {
+    if (!value.IsBoolean()) {
       error = "expected true or false";
       return false;
     }
-    out = value.get<bool>();
+    out = value.AsBool();
     return true;
   }
 };
 
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_integral_v<F> && !std::is_same_v<F, bool>>> {
-  static bool Read(const nlohmann::json& value, F& out, LoadContext&, std::string& error) {
-    if (value.is_number_integer()) {
-      if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
+  static bool Read(JsonView value, F& out, LoadContext&, std::string& error) {
+    if (value.IsInteger()) {
+      if (value.IsUnsigned()) {
+        auto number = value.AsNumber<std::uint64_t>();
         if (number <= static_cast<std::uint64_t>(std::numeric_limits<F>::max())) {
           out = static_cast<F>(number);
           return true;
         }
       } else {
-        auto number = value.get<std::int64_t>();
+        auto number = value.AsNumber<std::int64_t>();
         if (std::in_range<F>(number)) {
           out = static_cast<F>(number);
           return true;
@@ -58,19 +57,19 @@ struct FieldCodec<F, std::enable_if_t<std::is_integral_v<F> && !std::is_same_v<F
 
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
-  static bool Read(const nlohmann::json& value, F& out, LoadContext&, std::string& error) {
-    if (!value.is_number()) {
+  static bool Read(JsonView value, F& out, LoadContext&, std::string& error) {
+    if (!value.IsNumber()) {
       error = "expected a number";
       return false;
     }
-    out = value.get<F>();
+    out = value.AsNumber<F>();
     return true;
   }
 };
 
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_enum_v<F>>> {
-  static bool Read(const nlohmann::json& value, F& out, LoadContext& context, std::string& error) {
+  static bool Read(JsonView value, F& out, LoadContext& context, std::string& error) {
     std::underlying_type_t<F> number{};
     if (!FieldCodec<std::underlying_type_t<F>>::Read(value, number, context, error)) return false;
     out = static_cast<F>(number);
@@ -80,24 +79,23 @@ struct FieldCodec<F, std::enable_if_t<std::is_enum_v<F>>> {
 
 template <>
 struct FieldCodec<std::string> {
-  static bool Read(const nlohmann::json& value, std::string& out, LoadContext&, std::string& error) {
-    if (!value.is_string()) {
+  static bool Read(JsonView value, std::string& out, LoadContext&, std::string& error) {
+    if (!value.IsString()) {
       error = "expected a string";
       return false;
     }
-    out = value.get<std::string>();
+    out = value.AsString();
     return true;
   }
 };
 
 namespace detail {
-bool ReadFloats(const nlohmann::json& value, float* out, int count, std::string& error);
+bool ReadFloats(JsonView value, float* out, int count, std::string& error);
 }
 
 template <glm::length_t N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
-  static bool Read(const nlohmann::json& value, glm::vec<N, float, glm::defaultp>& out, LoadContext&,
-                   std::string& error) {
+  static bool Read(JsonView value, glm::vec<N, float, glm::defaultp>& out, LoadContext&, std::string& error) {
     float numbers[N];
     if (!detail::ReadFloats(value, numbers, N, error)) return false;
     for (glm::length_t i = 0; i < N; ++i) out[i] = numbers[i];
@@ -107,7 +105,7 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
 
 template <>
 struct FieldCodec<Quat> {
-  static bool Read(const nlohmann::json& value, Quat& out, LoadContext&, std::string& error) {
+  static bool Read(JsonView value, Quat& out, LoadContext&, std::string& error) {
     float degrees[3];
     if (!detail::ReadFloats(value, degrees, 3, error)) return false;
     out = QuatFromEulerDegrees({degrees[0], degrees[1], degrees[2]});
@@ -117,17 +115,17 @@ struct FieldCodec<Quat> {
 
 template <class T>
 struct FieldCodec<Ref<T>> {
-  static bool Read(const nlohmann::json& value, Ref<T>& out, LoadContext& context, std::string& error) {
-    if (value.is_null()) {
+  static bool Read(JsonView value, Ref<T>& out, LoadContext& context, std::string& error) {
+    if (value.IsNull()) {
       out.Reset();
       return true;
     }
-    if (!value.is_string()) {
+    if (!value.IsString()) {
       error = "expected an id or null";
       return false;
     }
     Ref<T>* slot = &out;
-    context.DeferReference(value.get<std::string>(), [slot](Object& target, std::string& wrongType) {
+    context.DeferReference(std::string(value.AsString()), [slot](Object& target, std::string& wrongType) {
       T* typed = dynamic_cast<T*>(&target);
       if (!typed) {
         wrongType = "refers to an object of another type";
@@ -142,28 +140,29 @@ struct FieldCodec<Ref<T>> {
 
 template <class E>
 struct FieldCodec<std::vector<E>> {
-  static bool Read(const nlohmann::json& value, std::vector<E>& out, LoadContext& context,
-                   std::string& error) {
-    if (!value.is_array()) {
+  static bool Read(JsonView value, std::vector<E>& out, LoadContext& context, std::string& error) {
+    if (!value.IsArray()) {
       error = "expected an array";
       return false;
     }
     // Sized once: deferred references point into the elements, which must not move afterwards.
     out.clear();
-    out.resize(value.size());
-    for (size_t i = 0; i < value.size(); ++i) {
+    out.resize(value.Size());
+    size_t i = 0;
+    for (JsonView each : value.Elements()) {
       bool ok;
       if constexpr (std::is_same_v<E, bool>) {  // vector<bool> hands out proxies, not bool&
         bool element = false;
-        ok = FieldCodec<bool>::Read(value[i], element, context, error);
+        ok = FieldCodec<bool>::Read(each, element, context, error);
         out[i] = element;
       } else {
-        ok = FieldCodec<E>::Read(value[i], out[i], context, error);
+        ok = FieldCodec<E>::Read(each, out[i], context, error);
       }
       if (!ok) {
         error = "element " + std::to_string(i) + ": " + error;
         return false;
       }
+      ++i;
     }
     return true;
   }
@@ -182,7 +181,7 @@ struct IsHandledByOtherCodec<glm::vec<N, float, glm::defaultp>> : std::true_type
 template <class R>
 struct FieldCodec<R, std::enable_if_t<std::is_class_v<R> && !IsHandledByOtherCodec<R>::value &&
                                       !std::is_same_v<R, std::string> && !std::is_same_v<R, Quat>>> {
-  static bool Read(const nlohmann::json& value, R& out, LoadContext& context, std::string& error) {
+  static bool Read(JsonView value, R& out, LoadContext& context, std::string& error) {
     const FieldBinder<R>* fields = RecordRegistry::Fields<R>();
     if (!fields) {
       error = "record type not registered";

@@ -29,18 +29,22 @@ class LoadContext {
     _pending.push_back({std::move(id), std::move(assign), _object, _component, FieldPath()});
   }
 
-  void SetOwner(std::string object, std::string component) {
-    _object = std::move(object);
-    _component = std::move(component);
+  void SetOwner(std::string_view object, std::string_view component) {
+    _object.assign(object);
+    _component.assign(component);
     _fields.clear();
   }
-  void PushField(std::string_view name) { _fields.emplace_back(name); }
+  // `name` must stay valid until it is popped (the field names of the document being read).
+  void PushField(std::string_view name) { _fields.push_back(name); }
   void PopField() {
     if (!_fields.empty()) _fields.pop_back();
   }
   std::string FieldPath() const {
     std::string path;
-    for (const auto& name : _fields) path += (path.empty() ? "" : ".") + name;
+    for (const std::string_view name : _fields) {
+      if (!path.empty()) path += '.';
+      path += name;
+    }
     return path;
   }
   // Remembers the current field path as the one that failed; the innermost failure wins.
@@ -54,7 +58,7 @@ class LoadContext {
   std::vector<Pending> _pending;
   std::string _object;
   std::string _component;
-  std::vector<std::string> _fields;
+  std::vector<std::string_view> _fields;
   std::string _failedPath;
 };
 

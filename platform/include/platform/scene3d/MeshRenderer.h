@@ -5,6 +5,7 @@
 // as is. With blobShadow set, a soft round shadow lies on the ground under the object.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,11 @@ class MeshRenderer : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  static void CloseHoles();
+
+  std::size_t _enabledIndex = 0;  // where OnEnable put it in the list of enabled renderers
 };
 
 }  // namespace platform
