@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "platform/core/Engine.h"
+#include "platform/gl/GlLibrary.h"
 #include "platform/log/Log.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/RenderSettings.h"
@@ -125,6 +126,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowOpenErr
     return nullptr;
   }
   FinishLoadingDriver();
+  if (!GlLibrary::Load(missing)) {
+    ReleaseEarlyVideo();
+    error.message = "No window without libepoxy: " + missing + "; install it or run with --headless.";
+    return nullptr;
+  }
   std::string reason;
   Opened opened = TryOpen(options, reason);
   // The open holds its own reference now; a failed one must be able to start the subsystem afresh

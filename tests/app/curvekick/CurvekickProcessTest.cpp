@@ -393,9 +393,11 @@ bool MapsOneOf(const std::vector<std::string>& libraries, std::initializer_list<
   });
 }
 
-// What only a window or the sound card needs: SDL2 and what it brings (display and sound servers).
+// What only a window or the sound card needs: SDL2 and what it brings (display and sound servers), and
+// the GL loader and libraries.
 constexpr std::initializer_list<const char*> kWindowOnlyLibraries = {
-    "libSDL2", "libX11", "libxcb", "libwayland", "libpulse", "libasound", "libdbus"};
+    "libSDL2",   "libX11",  "libxcb",   "libwayland", "libpulse",
+    "libasound", "libdbus", "libepoxy", "libGL",      "libEGL"};
 
 // The maps of a child once its first playable frame has run; the child is then interrupted (and must end
 // well).
@@ -425,27 +427,36 @@ TEST(CurvekickProcess, AHeadlessRunMapsNoWindowLibraryWhileAWindowedRunStillLoad
       LibrariesOfARunningChild(dir, {"--offline", "--data-dir", (dir / "windowed").string()},
                                WindowedEnvironment({{"SDL_VIDEODRIVER", "offscreen"}}));
   EXPECT_TRUE(MapsOneOf(windowed, {"libSDL2"})) << testing::PrintToString(windowed);
+  EXPECT_TRUE(MapsOneOf(windowed, {"libepoxy"})) << testing::PrintToString(windowed);
 }
 
-TEST(CurvekickProcess, WithoutSdlAWindowSaysSoAndExitsTwoWhileHeadlessStillRuns) {
-  ck::test::TempDir dir;
-  // A file that is no library, found first under SDL2's name.
-  dir.Write("lib/libSDL2-2.0.so.0", "not a library");
-  const std::map<std::string, std::string> noSdl = {{"LD_LIBRARY_PATH", (dir / "lib").string()},
-                                                    {"SDL_VIDEODRIVER", "offscreen"}};
-  const Finished windowed =
-      RunCurvekick(dir, {"--frames", "3", "--offline", "--data-dir", (dir / "data").string()}, noSdl);
-  EXPECT_EQ(windowed.exitCode, 2) << windowed.err;
-  EXPECT_EQ(windowed.signal, 0);
-  const size_t line = windowed.err.find("curvekick: No window without SDL2");
-  ASSERT_NE(line, std::string::npos) << windowed.err;
-  const std::string message = windowed.err.substr(line, windowed.err.find('\n', line) - line);
-  EXPECT_NE(message.find("libSDL2-2.0.so.0"), std::string::npos) << message;
-  EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+TEST(CurvekickProcess, WithoutSdlOrTheGlLoaderAWindowSaysSoAndExitsTwoWhileHeadlessStillRuns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"libSDL2-2.0.so.0", "curvekick: No window without SDL2"},
+      {"libepoxy.so.0", "curvekick: No window without libepoxy"},
+  };
+  for (const auto& [library, expected] : cases) {
+    ck::test::TempDir dir;
+    // A file that is no library, found first under the library's name.
+    dir.Write(std::string("lib/") + library, "not a library");
+    const std::map<std::string, std::string> missing = {{"LD_LIBRARY_PATH", (dir / "lib").string()},
+                                                        {"SDL_VIDEODRIVER", "offscreen"}};
+    const Finished windowed =
+        RunCurvekick(dir, {"--frames", "3", "--offline", "--data-dir", (dir / "data").string()},
+                     WindowedEnvironment(missing));
+    SKIP_WITHOUT_GL(windowed);
+    EXPECT_EQ(windowed.exitCode, 2) << windowed.err;
+    EXPECT_EQ(windowed.signal, 0) << windowed.err;
+    const size_t line = windowed.err.find(expected);
+    ASSERT_NE(line, std::string::npos) << windowed.err;
+    const std::string message = windowed.err.substr(line, windowed.err.find('\n', line) - line);
+    EXPECT_NE(message.find(library), std::string::npos) << message;
+    EXPECT_NE(message.find("--headless"), std::string::npos) << message;
 
-  const Finished headless = RunCurvekick(
-      dir, {"--headless", "--frames", "3", "--offline", "--data-dir", (dir / "data").string()}, noSdl);
-  EXPECT_EQ(headless.exitCode, 0) << headless.err;
+    const Finished headless = RunCurvekick(
+        dir, {"--headless", "--frames", "3", "--offline", "--data-dir", (dir / "data").string()}, missing);
+    EXPECT_EQ(headless.exitCode, 0) << library << ": " << headless.err;
+  }
 }
 
 TEST(CurvekickProcess, WithoutADisplayTheWindowFallsBackToTheOffscreenDriver) {
