@@ -1,9 +1,7 @@
 #include "DeviceIdentity.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +12,7 @@
 #include <random>
 
 #include "HostFacts.h"
+#include "Sha256.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -56,6 +55,20 @@ std::optional<std::array<unsigned char, kIdBytes>> ParseMachineId(std::string_vi
   return bytes;
 }
 
+// The kernel's generator (getrandom, blocking only until it is seeded once after boot).
+bool FillFromSystemGenerator(unsigned char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t got = ::getrandom(bytes, count, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += got;
+    count -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
 // Creates the file with owner-only rights next to its final name, then renames it into place, so a
 // crash never leaves a half-written id behind.
 // Returns 0 or the errno of the step that failed.
@@ -89,7 +102,7 @@ bool DeviceIdentity::IsWellFormedId(std::string_view id) {
 
 std::string DeviceIdentity::RandomId() {
   std::array<unsigned char, kIdBytes> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+  if (!FillFromSystemGenerator(bytes.data(), bytes.size())) {
     // The system generator failing is next to impossible; fall back to the C++ one rather than fail.
     std::random_device device;
     for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
@@ -102,14 +115,7 @@ std::optional<std::string> DeviceIdentity::FromMachineId(std::string_view machin
   const auto key = ParseMachineId(machineIdText);
   if (!key) return std::nullopt;
   const std::string message = std::string(kLabel) + std::string(applicationId);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (HMAC(EVP_sha256(), key->data(), static_cast<int>(key->size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-           &length) == nullptr ||
-      length < kIdBytes) {
-    return std::nullopt;
-  }
+  const Sha256::Digest digest = Sha256::Hmac(key->data(), key->size(), message);
   return ToHex(digest.data(), kIdBytes);
 }
 

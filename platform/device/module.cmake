@@ -1,1 +1,1 @@
-ck_module(platform device DEPS platform_log platform_host OpenSSL::Crypto)
+ck_module(platform device DEPS platform_log platform_host)
