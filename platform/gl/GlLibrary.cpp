@@ -76,26 +76,24 @@ struct StandIn<Slot, Name, Result (*)(Arguments...)> {
 }  // namespace
 
 // The GL functions the program calls, by their GL names.
-#define CK_GL_FUNCTIONS(X)                                                                                   \
-  X(glActiveTexture)                                                                                         \
-  X(glAttachShader) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindTexture)              \
-      X(glBindVertexArray) X(glBlendFuncSeparate) X(glBufferData) X(glCheckFramebufferStatus) X(glClear)     \
-          X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glCullFace) X(           \
-              glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers)           \
-              X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) X(glDepthMask) X( \
-                  glDisable) X(glDisableVertexAttribArray) X(glDrawArrays) X(glDrawArraysInstanced)          \
-                  X(glDrawElementsInstanced) X(glEnable) X(glEnableVertexAttribArray) X(glFinish) X(glFlush) \
-                      X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) X(glFrontFace) X(glGenBuffers)  \
-                          X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenTextures) X(glGenVertexArrays)   \
-                              X(glGetError) X(glGetProgramInfoLog) X(glGetProgramiv) X(glGetShaderInfoLog)   \
-                                  X(glGetShaderiv) X(glGetString) X(glGetUniformLocation) X(glLinkProgram)   \
-                                      X(glMultiDrawElements) X(glPixelStorei) X(glPolygonOffset)             \
-                                          X(glReadBuffer) X(glReadPixels) X(glRenderbufferStorage)           \
-                                              X(glScissor) X(glShaderSource) X(glTexImage2D)                 \
-                                                  X(glTexParameteri) X(glTexParameteriv) X(glUniform1i)      \
-                                                      X(glUniform3fv) X(glUniformMatrix4fv) X(glUseProgram)  \
-                                                          X(glVertexAttrib2f) X(glVertexAttribDivisor)       \
-                                                              X(glVertexAttribPointer) X(glViewport)
+// clang-format off
+#define CK_GL_FUNCTIONS(X)                                                                              \
+  X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer)       \
+  X(glBindTexture) X(glBindVertexArray) X(glBlendFuncSeparate) X(glBufferData)                          \
+  X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X(glCompileShader) X(glCreateProgram)          \
+  X(glCreateShader) X(glCullFace) X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteProgram)         \
+  X(glDeleteRenderbuffers) X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) \
+  X(glDepthMask) X(glDisable) X(glDisableVertexAttribArray) X(glDrawArrays) X(glDrawArraysInstanced)    \
+  X(glDrawElementsInstanced) X(glEnable) X(glEnableVertexAttribArray) X(glFinish) X(glFlush)            \
+  X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) X(glFrontFace) X(glGenBuffers)                 \
+  X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenTextures) X(glGenVertexArrays) X(glGetError)        \
+  X(glGetProgramInfoLog) X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString)        \
+  X(glGetUniformLocation) X(glLinkProgram) X(glMultiDrawElements) X(glPixelStorei) X(glPolygonOffset)   \
+  X(glReadBuffer) X(glReadPixels) X(glRenderbufferStorage) X(glScissor) X(glShaderSource)               \
+  X(glTexImage2D) X(glTexParameteri) X(glTexParameteriv) X(glUniform1i) X(glUniform3fv)                 \
+  X(glUniformMatrix4fv) X(glUseProgram) X(glVertexAttrib2f) X(glVertexAttribDivisor)                    \
+  X(glVertexAttribPointer) X(glViewport)
+// clang-format on
 
 namespace {
 #define CK_GL_NAME(name) constexpr char kName_##name[] = "epoxy_" #name;
