@@ -121,15 +121,22 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   RunSession session(options, err);
   if (auto failed = session.ReadReplay()) return *failed;
   session.PrepareHost();
+  // From here on libraries load in the background (PrepareHost); a start-up that fails after this
+  // ends through the engine's shutdown as a finished run does, so that what the engine waits for at
+  // shutdown is not cut off by the exit.
+  const auto failedStart = [](int exitCode) {
+    platform::Engine::Shutdown();
+    return exitCode;
+  };
   const std::filesystem::path dataDirectory = platform::DataDirectory::Resolve(options.dataDirectory);
-  if (!PrepareDataDirectory(dataDirectory, err)) return kStartupFailureExitCode;
+  if (!PrepareDataDirectory(dataDirectory, err)) return failedStart(kStartupFailureExitCode);
   platform::Device::SetDataDirectory(dataDirectory);
   platform::Preferences::OpenInDirectory(dataDirectory);
   session.PhaseDone("preference store");
   RegisterComponentTypes();
   if (auto failed = GmClientSetup::Apply(options)) {
     err << "curvekick: " << *failed << "\n";
-    return kStartupFailureExitCode;
+    return failedStart(kStartupFailureExitCode);
   }
   GmClientSetup::ReportStatusChanges();
   GmClientSeam::Install();
@@ -143,23 +150,16 @@ int Application::Run(const AppOptions& options, std::ostream& out, std::ostream&
   // sets the picture's size, as a resize would.
   if (!LoadFirstScene()) {
     err << "curvekick: the scene " << kFirstScene << " could not be loaded (see the log)\n";
-    platform::Engine::Shutdown();
-    return kStartupFailureExitCode;
+    return failedStart(kStartupFailureExitCode);
   }
   session.SceneLoaded();
   ReturnFreedMemory();
-  if (auto failed = session.OpenHost()) {
-    platform::Engine::Shutdown();
-    return *failed;
-  }
+  if (auto failed = session.OpenHost()) return failedStart(*failed);
   if (!options.headless) session.PhaseDone("window and GL");
   // Without a window no buffer swap waits for the display, so an unlimited rate would spin a core.
   if (platform::Time::TargetFrameRate() <= 0) platform::Time::SetTargetFrameRate(kHeadlessFrameRate);
-  if (auto failed = session.OpenRecording()) return *failed;
-  if (auto failed = session.OpenAudio()) {
-    platform::Engine::Shutdown();
-    return *failed;
-  }
+  if (auto failed = session.OpenRecording()) return failedStart(*failed);
+  if (auto failed = session.OpenAudio()) return failedStart(*failed);
   QualityTuningSetup::Start(options);
   DebugOptions::OnStartup();
 

@@ -37,8 +37,9 @@ set(CPACK_COMPONENTS_ALL game)
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is opened at run time (platform/net), so the shared-library scan cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcurl4 (>= 7.74)")
+# libcurl, SDL2 and libepoxy are opened at run time (platform/net, platform/sdl, platform/gl), so the
+# shared-library scan cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcurl4 (>= 7.74), libsdl2-2.0-0 (>= 2.0.10), libepoxy0 (>= 1.5)")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
 include(CPack)

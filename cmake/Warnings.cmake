@@ -3,6 +3,9 @@
 # installed as libraries (the game, the app, tools, tests, benchmarks).
 add_library(ck_warnings INTERFACE)
 target_compile_options(ck_warnings INTERFACE -Wall -Wextra -Werror)
+# Each function and object in a section of its own, so that the executables can leave out what they
+# never reference (--gc-sections, app/): fewer of the game's pages are mapped in at run time.
+target_compile_options(ck_warnings INTERFACE -ffunction-sections -fdata-sections)
 # g++ 12 at -O3 reports impossible overlaps inside std::string's own inlined copies (GCC bug 105329:
 # "literal" + std::string&&); the warning says nothing about our code, so it stays off there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -20,7 +23,7 @@ target_compile_features(ck_options INTERFACE cxx_std_20)
 # include root and warnings, also targets that do not link ck_options themselves.
 macro(ck_own_tree)
   include_directories(${CMAKE_SOURCE_DIR})
-  add_compile_options(-Wall -Wextra -Werror)
+  add_compile_options(-Wall -Wextra -Werror -ffunction-sections -fdata-sections)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     add_compile_options(-Wno-restrict)
   endif()

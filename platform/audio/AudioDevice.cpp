@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "platform/sdl/SdlLibrary.h"
+
 namespace platform {
 namespace {
 
@@ -30,6 +32,7 @@ void SilenceAlsaDiagnostics() {
 }  // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(int sampleRate, std::string& reason) {
+  if (!SdlLibrary::Load(reason)) return nullptr;
   SilenceAlsaDiagnostics();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reason = SDL_GetError();
@@ -58,7 +61,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(int sampleRate, std::string& reas
 }
 
 void AudioDevice::ReleaseThreadState() {
-  SDL_TLSCleanup();
+  if (SdlLibrary::IsLoaded()) SDL_TLSCleanup();
 }
 
 AudioDevice::~AudioDevice() {

@@ -8,11 +8,13 @@
 #include <numeric>
 
 #include "platform/core/Engine.h"
+#include "platform/gl/GlLibrary.h"
 #include "platform/log/Log.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene3d/Screen.h"
+#include "platform/sdl/SdlLibrary.h"
 #include "platform/time/Time.h"
 
 namespace platform {
@@ -101,6 +103,8 @@ void ReleaseEarlyVideo() {
 void Window::BeginLoadingDriver(std::function<void()> afterwards) {
   DriverLoad& load = EarlyLoad();
   if (load.thread != nullptr || load.holdsVideo) return;
+  std::string missing;
+  if (!SdlLibrary::Load(missing)) return;              // Open() reports it
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // Open() tries again and reports
   load.holdsVideo = true;
   load.afterwards = std::move(afterwards);
@@ -116,7 +120,17 @@ void Window::BeginLoadingDriver(std::function<void()> afterwards) {
 }
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowOpenError& error) {
+  std::string missing;
+  if (!SdlLibrary::Load(missing)) {
+    error.message = "No window without SDL2: " + missing + "; install SDL2 or run with --headless.";
+    return nullptr;
+  }
   FinishLoadingDriver();
+  if (!GlLibrary::Load(missing)) {
+    ReleaseEarlyVideo();
+    error.message = "No window without libepoxy: " + missing + "; install it or run with --headless.";
+    return nullptr;
+  }
   std::string reason;
   Opened opened = TryOpen(options, reason);
   // The open holds its own reference now; a failed one must be able to start the subsystem afresh

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -85,6 +86,7 @@ class Child {
   }
 
   void Signal(int signal) { ::kill(_pid, signal); }
+  pid_t Pid() const { return _pid; }
 
   Finished Wait() {
     Finished result;
@@ -371,6 +373,92 @@ TEST(CurvekickProcess, NoGlContextSaysSoInOneLineAndExitsTwo) {
   EXPECT_TRUE(finished.out.empty());
 }
 
+// The shared libraries a running child has mapped, by file name.
+std::vector<std::string> MappedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.rfind('/');
+    if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+    const std::string name = line.substr(slash + 1);
+    if (std::find(libraries.begin(), libraries.end(), name) == libraries.end()) libraries.push_back(name);
+  }
+  return libraries;
+}
+
+bool MapsOneOf(const std::vector<std::string>& libraries, std::initializer_list<const char*> prefixes) {
+  return std::any_of(libraries.begin(), libraries.end(), [&](const std::string& library) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const char* prefix) { return library.rfind(prefix, 0) == 0; });
+  });
+}
+
+// What only a window or the sound card needs: SDL2 and what it brings (display and sound servers), and
+// the GL loader and libraries.
+constexpr std::initializer_list<const char*> kWindowOnlyLibraries = {
+    "libSDL2",   "libX11",  "libxcb",   "libwayland", "libpulse",
+    "libasound", "libdbus", "libepoxy", "libGL",      "libEGL"};
+
+// The maps of a child once its first playable frame has run; the child is then interrupted (and must end
+// well).
+std::vector<std::string> LibrariesOfARunningChild(const ck::test::TempDir& dir,
+                                                  std::vector<std::string> arguments,
+                                                  std::map<std::string, std::string> environment) {
+  Child child(dir, std::move(arguments), std::move(environment));
+  EXPECT_TRUE(child.WaitForStderr("Start-up: first playable frame")) << ReadFile(dir / "stderr.txt");
+  std::vector<std::string> libraries = MappedLibraries(child.Pid());
+  child.Signal(SIGINT);
+  const Finished finished = child.Wait();
+  EXPECT_EQ(finished.exitCode, 0) << finished.err;
+  return libraries;
+}
+
+TEST(CurvekickProcess, AHeadlessRunMapsNoWindowLibraryWhileAWindowedRunStillLoadsThem) {
+  ck::test::TempDir dir;
+  const std::vector<std::string> headless = LibrariesOfARunningChild(
+      dir, {"--headless", "--offline", "--data-dir", (dir / "headless").string()}, {});
+  ASSERT_FALSE(headless.empty());
+  EXPECT_FALSE(MapsOneOf(headless, kWindowOnlyLibraries))
+      << "a headless run mapped: " << testing::PrintToString(headless);
+
+  const Finished probe = RunOffscreen(dir, {"--frames", "1", "--data-dir", (dir / "probe").string()});
+  SKIP_WITHOUT_GL(probe);
+  const std::vector<std::string> windowed =
+      LibrariesOfARunningChild(dir, {"--offline", "--data-dir", (dir / "windowed").string()},
+                               WindowedEnvironment({{"SDL_VIDEODRIVER", "offscreen"}}));
+  EXPECT_TRUE(MapsOneOf(windowed, {"libSDL2"})) << testing::PrintToString(windowed);
+  EXPECT_TRUE(MapsOneOf(windowed, {"libepoxy"})) << testing::PrintToString(windowed);
+}
+
+TEST(CurvekickProcess, WithoutSdlOrTheGlLoaderAWindowSaysSoAndExitsTwoWhileHeadlessStillRuns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"libSDL2-2.0.so.0", "curvekick: No window without SDL2"},
+      {"libepoxy.so.0", "curvekick: No window without libepoxy"},
+  };
+  for (const auto& [library, expected] : cases) {
+    ck::test::TempDir dir;
+    // A file that is no library, found first under the library's name.
+    dir.Write(std::string("lib/") + library, "not a library");
+    const std::map<std::string, std::string> missing = {{"LD_LIBRARY_PATH", (dir / "lib").string()},
+                                                        {"SDL_VIDEODRIVER", "offscreen"}};
+    const Finished windowed =
+        RunCurvekick(dir, {"--frames", "3", "--offline", "--data-dir", (dir / "data").string()},
+                     WindowedEnvironment(missing));
+    SKIP_WITHOUT_GL(windowed);
+    EXPECT_EQ(windowed.exitCode, 2) << windowed.err;
+    EXPECT_EQ(windowed.signal, 0) << windowed.err;
+    const size_t line = windowed.err.find(expected);
+    ASSERT_NE(line, std::string::npos) << windowed.err;
+    const std::string message = windowed.err.substr(line, windowed.err.find('\n', line) - line);
+    EXPECT_NE(message.find(library), std::string::npos) << message;
+    EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+
+    const Finished headless = RunCurvekick(
+        dir, {"--headless", "--frames", "3", "--offline", "--data-dir", (dir / "data").string()}, missing);
+    EXPECT_EQ(headless.exitCode, 0) << library << ": " << headless.err;
+  }
+}
+
 TEST(CurvekickProcess, WithoutADisplayTheWindowFallsBackToTheOffscreenDriver) {
   ck::test::TempDir dir;
   const Finished finished =
@@ -511,7 +599,8 @@ long ReleaseFrame(const std::string& replay) {
 }
 
 // A run of the goal replay with the sound captured, from a data directory with the two switches set.
-platform::PcmSound CaptureGoal(const ck::test::TempDir& dir, const std::string& name, bool soundOn, bool musicOn) {
+platform::PcmSound CaptureGoal(const ck::test::TempDir& dir, const std::string& name, bool soundOn,
+                               bool musicOn) {
   const auto data = dir / name;
   {
     platform::PreferenceStore store(data / "preferences.sqlite");
@@ -519,10 +608,11 @@ platform::PcmSound CaptureGoal(const ck::test::TempDir& dir, const std::string& 
     store.SetInt("musicEnabled", musicOn ? 1 : 0);
   }
   const auto wav = dir / (name + ".wav");
-  const Finished finished = RunCurvekick(
-      dir, {"--headless", "--data-dir", data.string(), "--replay", kKeptReplay, "--audio-capture", wav.string()});
+  const Finished finished = RunCurvekick(dir, {"--headless", "--data-dir", data.string(), "--replay",
+                                               kKeptReplay, "--audio-capture", wav.string()});
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
-  EXPECT_EQ(finished.err.find("stays silent"), std::string::npos) << "every sound was found and read: " << finished.err;
+  EXPECT_EQ(finished.err.find("stays silent"), std::string::npos)
+      << "every sound was found and read: " << finished.err;
   std::string error;
   auto sound = platform::WavFile::Read(wav, error);
   EXPECT_TRUE(sound) << error;
@@ -539,7 +629,8 @@ std::optional<long> CueOf(const platform::PcmSound& sound, const std::string& la
 double Rms(const platform::PcmSound& sound, long from, long count) {
   double sum = 0.0;
   long n = 0;
-  for (long i = std::max(0L, from); i < from + count && i < static_cast<long>(sound.samples.size()); ++i, ++n) {
+  for (long i = std::max(0L, from); i < from + count && i < static_cast<long>(sound.samples.size());
+       ++i, ++n) {
     sum += double(sound.samples[static_cast<size_t>(i)]) * sound.samples[static_cast<size_t>(i)];
   }
   return n ? std::sqrt(sum / n) : 0.0;
@@ -582,7 +673,8 @@ TEST(CurvekickProcess, WithSoundOffTheGoalIsSilentAndOnlyTheMusicCanBeHeard) {
   ck::test::TempDir dir;
   const platform::PcmSound silent = sound::CaptureGoal(dir, "silent", false, false);
   ASSERT_EQ(silent.Frames(), 400 * 735);
-  EXPECT_TRUE(std::all_of(silent.samples.begin(), silent.samples.end(), [](std::int16_t s) { return s == 0; }));
+  EXPECT_TRUE(
+      std::all_of(silent.samples.begin(), silent.samples.end(), [](std::int16_t s) { return s == 0; }));
   EXPECT_TRUE(silent.cues.empty());
 
   const platform::PcmSound music = sound::CaptureGoal(dir, "music", false, true);
