@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 
 #include "tests/app/gmreporting/ReportingProcess.h"
 #include "tests/support/TempDir.h"
@@ -14,6 +16,15 @@ namespace {
 using ck::test::ChildProcess;
 using ck::test::ChildResult;
 using ck::test::Json;
+
+// The duration of the last session entry a run's debug log says it made.
+std::optional<int> LastNewEntrySeconds(const std::string& log) {
+  static const std::regex kEntry("NewSessionData: Duration: ([0-9]+)");
+  std::optional<int> seconds;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), kEntry); it != std::sregex_iterator(); ++it)
+    seconds = std::stoi((*it)[1].str());
+  return seconds;
+}
 
 class GameSeamProcessTest : public ::testing::Test {
  protected:
@@ -37,7 +48,8 @@ class GameSeamProcessTest : public ::testing::Test {
 TEST_F(GameSeamProcessTest, AWonLevelAndItsSecondsReachTheTracker) {
   ck::test::TrackerChild tracker(_dir.Path());
   ASSERT_FALSE(tracker.url.empty());
-  const ChildResult first = Play(tracker, "first", {"--replay", CK_SOURCE_DIR "/replays/won-level.replay"});
+  const ChildResult first =
+      Play(tracker, "first", {"--replay", CK_SOURCE_DIR "/replays/won-level.replay", "--log-level", "debug"});
   ASSERT_EQ(first.exitCode, 0) << first.err;
 
   Json reports = tracker.Reports();
@@ -54,13 +66,18 @@ TEST_F(GameSeamProcessTest, AWonLevelAndItsSecondsReachTheTracker) {
   }
 
   // The quit made an entry of the run's foreground seconds; the next run sends it if the first could
-  // not wait for the answer, and confirms it.
+  // not wait for the answer, and confirms it. The foreground clock starts once the client has its
+  // settings from the tracker, and an unpaced replay's clock runs ahead of the wall clock meanwhile, so
+  // the entry holds the replay's 15 s less the seconds it played before that.
+  const std::optional<int> quitSeconds = LastNewEntrySeconds(first.out + first.err);
+  ASSERT_TRUE(quitSeconds) << "the first run made no session entry:\n" << first.err;
+  EXPECT_GE(*quitSeconds, 1);
+  EXPECT_LE(*quitSeconds, 15);
   const ChildResult second = Play(tracker, "second", {"--frames", "300"});  // 5 s at the headless pace
   ASSERT_EQ(second.exitCode, 0) << second.err;
   reports = tracker.Reports();
   ASSERT_FALSE(reports["sessions"].empty()) << reports.dump();
-  EXPECT_GE(reports["sessions"][0]["duration"].get<int>(), 10)  // the won-level replay is 15 s long
-      << reports["sessions"].dump();
+  EXPECT_EQ(reports["sessions"][0]["duration"].get<int>(), *quitSeconds) << reports["sessions"].dump();
   const std::string key = reports["sessions"][0]["key"];
   bool confirmed = false;
   for (const Json& row : reports["confirmedKeys"]) confirmed = confirmed || row["key"] == key;
