@@ -65,7 +65,7 @@ struct IndexRange {
 
 class StaticGeometry {
  public:
-  static constexpr std::size_t kClusterRenderers = 16;
+  static constexpr std::size_t kClusterRenderers = 8;
   static constexpr float kSmallPart = 1.0f;  // world units, the largest side of a small part
   static constexpr float kGrazing = 0.5f;
   static constexpr float kRestGap = 0.05f;  // world units: a small part this close above a box rests on it
