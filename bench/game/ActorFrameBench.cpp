@@ -49,13 +49,20 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr const char* kLevelName = "Finale";
 constexpr int kSubLevel = 3;
 
+// The games' data directory, one per process, removed when the process ends (the shots' games live
+// only inside a benchmark, so nothing uses it by then).
 std::filesystem::path WorkDirectory() {
-  static const std::filesystem::path path = [] {
-    auto p = std::filesystem::temp_directory_path() / ("ck-bench-actors-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return path;
+  struct Owned {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("ck-bench-actors-" + std::to_string(::getpid()));
+    Owned() { std::filesystem::create_directories(path); }
+    ~Owned() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Owned directory;
+  return directory.path;
 }
 
 // What of the shot is in play in one frame.
