@@ -8,10 +8,14 @@
 // BM_ActorFrame is that frame headless (compare BM_ShotFrame of the same run), BM_RenderedActorFrame
 // the same frame drawn in a hidden 540 x 960 window (compare BM_ClearAndPresent). Counters: median_us,
 // p90_us, max_us over the timed frames (draw_calls, instances and triangles of the last one when
-// drawn); keeper_diving, walls_jumping and bullets_out averaged over them.
+// drawn), main_cpu_us the median processor time the frames took on their own thread;
+// keeper_diving, walls_jumping and bullets_out averaged over them. Drawn, submit_us is the median of
+// the frame up to its present (the game's step and the renderer handing its draws to GL) and
+// finish_us of the present and the wait for the rasteriser to finish.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -45,13 +49,20 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr const char* kLevelName = "Finale";
 constexpr int kSubLevel = 3;
 
+// The games' data directory, one per process, removed when the process ends (the shots' games live
+// only inside a benchmark, so nothing uses it by then).
 std::filesystem::path WorkDirectory() {
-  static const std::filesystem::path path = [] {
-    auto p = std::filesystem::temp_directory_path() / ("ck-bench-actors-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return path;
+  struct Owned {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("ck-bench-actors-" + std::to_string(::getpid()));
+    Owned() { std::filesystem::create_directories(path); }
+    ~Owned() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Owned directory;
+  return directory.path;
 }
 
 // What of the shot is in play in one frame.
@@ -154,6 +165,14 @@ class ActorShot {
   levelbot::Drag _drag;
 };
 
+// The calling thread's own processor time: what the frame costs the thread that submits it, whatever
+// the rasteriser's threads do meanwhile (less moved by the machine's load than the elapsed time).
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double Percentile(std::vector<double>& samples, double fraction) {
   if (samples.empty()) return 0.0;
   const auto index = static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1));
@@ -179,14 +198,17 @@ void RunFlights(benchmark::State& state, Around around) {
   ActorShot shot;
   std::string error;
   if (!shot.Start(error)) return bench::FailBenchmark(state, error);
-  std::vector<double> seconds;
+  std::vector<double> seconds, cpuSeconds;
   seconds.reserve(static_cast<size_t>(state.max_iterations));
+  cpuSeconds.reserve(static_cast<size_t>(state.max_iterations));
   InPlay inPlay;
   for (auto _ : state) {
     if (!shot.InFlight() && !shot.Shoot(error)) return bench::FailBenchmark(state, error);
+    const double cpuBegin = ThreadCpuSeconds();
     const SteadyClock::time_point begin = SteadyClock::now();
     around([&] { shot.StepFrame(); });
     const double elapsed = std::chrono::duration<double>(SteadyClock::now() - begin).count();
+    cpuSeconds.push_back(ThreadCpuSeconds() - cpuBegin);
     state.SetIterationTime(elapsed);
     seconds.push_back(elapsed);
     inPlay.Add(shot.cast);
@@ -195,6 +217,7 @@ void RunFlights(benchmark::State& state, Around around) {
   const double frames = static_cast<double>(seconds.size());
   state.counters["median_us"] = Percentile(seconds, 0.5) * 1e6;
   state.counters["p90_us"] = Percentile(seconds, 0.9) * 1e6;
+  state.counters["main_cpu_us"] = Percentile(cpuSeconds, 0.5) * 1e6;
   state.counters["max_us"] = *std::max_element(seconds.begin(), seconds.end()) * 1e6;
   state.counters["frames"] = frames;
   state.counters["shots"] = shot.shots;
@@ -220,14 +243,21 @@ void BM_RenderedActorFrame(benchmark::State& state) {
   }
   window->PumpEvents();
   platform::FrameStats stats;
+  std::vector<double> submitted, finished;
   RunFlights(state, [&](auto frame) {
     platform::Time::SetVSyncCount(0);  // each boot resets the time settings
     window->PumpEvents();
+    const SteadyClock::time_point begin = SteadyClock::now();
     frame();
+    const SteadyClock::time_point drawn = SteadyClock::now();
     window->Present();
     glFinish();
+    submitted.push_back(std::chrono::duration<double>(drawn - begin).count());
+    finished.push_back(std::chrono::duration<double>(SteadyClock::now() - drawn).count());
     stats = platform::RenderSystem::LastStats();
   });
+  state.counters["submit_us"] = Percentile(submitted, 0.5) * 1e6;
+  state.counters["finish_us"] = Percentile(finished, 0.5) * 1e6;
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["instances"] = static_cast<double>(stats.meshInstances);
   state.counters["triangles"] = static_cast<double>(stats.triangles);

@@ -83,6 +83,33 @@ VertexKey KeyOf(const MeshVertex& vertex) {
 
 }  // namespace
 
+bool StaticGeometry::IsAxisBox(const MeshRenderer& renderer, const Welded& welded, std::uint32_t base) const {
+  if (renderer.mesh || renderer.primitive != PrimitiveKind::Box) return false;
+  for (std::size_t t = 0; t + 2 < welded.indices.size(); t += 3) {
+    const Vec3 a = _vertices[base + welded.indices[t]].position;
+    const Vec3 b = _vertices[base + welded.indices[t + 1]].position;
+    const Vec3 c = _vertices[base + welded.indices[t + 2]].position;
+    const Vec3 cross = glm::cross(b - a, c - a);
+    const float area = glm::length(cross);
+    if (!(area > 1e-12f) || FacingOf(cross / area) == 6) return false;
+  }
+  return true;
+}
+
+bool StaticGeometry::RestsOnBox(Vec3 a, Vec3 b, Vec3 c, const std::vector<Box>& boxes) {
+  const Vec3 lo = glm::min(a, glm::min(b, c)), hi = glm::max(a, glm::max(b, c));
+  const float y = a.y;
+  constexpr float kEpsilon = 1e-4f;
+  for (const Box& box : boxes) {
+    if (y < box.min.y - kEpsilon || y > box.max.y + kRestGap) continue;
+    if (lo.x >= box.min.x - kEpsilon && hi.x <= box.max.x + kEpsilon && lo.z >= box.min.z - kEpsilon &&
+        hi.z <= box.max.z + kEpsilon) {
+      return true;
+    }
+  }
+  return false;
+}
+
 StaticGeometry::StaticGeometry() = default;
 StaticGeometry::~StaticGeometry() = default;
 
@@ -196,12 +223,14 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
   // Per cluster, the facing sets of its other parts, then those of its small parts.
   std::vector<std::array<std::vector<std::uint32_t>, 2 * kFacings>> facingIndices;
   std::vector<std::array<Facing, 2 * kFacings>> facings;
+  std::vector<Box> boxes;  // the cluster's axis-aligned boxes merged so far
   for (const auto& group : groups) {
     const std::size_t clusterCount = (group.size() + kClusterRenderers - 1) / kClusterRenderers;
     const auto firstCluster = static_cast<std::uint32_t>(_clusters.size());
     facingIndices.assign(clusterCount, {});
     facings.assign(clusterCount, {});
     for (std::size_t c = 0; c < clusterCount; ++c) {
+      boxes.clear();
       Cluster cluster;
       cluster.min = Vec3(std::numeric_limits<float>::max());
       cluster.max = Vec3(-std::numeric_limits<float>::max());
@@ -252,6 +281,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
           if (!(area > 1e-12f)) continue;  // degenerate: draws nothing
           const Vec3 normal = cross / area;
           const int f = FacingOf(normal) + (small ? kFacings : 0);
+          if (small && f == kFacings + 3 && RestsOnBox(a, b, c2, boxes)) continue;
           Facing& facing = facings[c][f];
           if (f % kFacings < 6) {
             facing.nearest = std::min(facing.nearest, glm::dot(facing.axis, a));
@@ -259,6 +289,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
           }
           facingIndices[c][f].insert(facingIndices[c][f].end(), {i0, i1, i2});
         }
+        if (IsAxisBox(renderer, welded, base)) boxes.push_back({partMin, partMax});
       }
       cluster.center = (cluster.min + cluster.max) * 0.5f;
       cluster.radius = glm::length(cluster.max - cluster.center);

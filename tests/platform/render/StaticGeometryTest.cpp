@@ -112,5 +112,31 @@ TEST_F(StaticGeometryTest, WhatTheCameraCannotSeeIsLeftOut) {
   EXPECT_TRUE(SceneBatches::Build(*camera, statics, Screen::Aspect()).staticRanges.empty());
 }
 
+TEST_F(StaticGeometryTest, AnUndersideRestingOnABoxIsNotMerged) {
+  // Two spectators, a body and a head each: the first head just above its body (only a sliver of
+  // a gap), the second well above it; a body standing on a wider box; a head turned off the axes.
+  Transform& stand = GameObject::Create("Stand").GetTransform();
+  auto box = [&](Vec3 position, Vec3 scale, Vec3 euler = Vec3(0.0f)) {
+    MeshRenderer& part = Add(PrimitiveKind::Box, position, &stand);
+    part.GetTransform().SetLocalScale(scale);
+    part.GetTransform().SetLocalEulerAngles(euler);
+  };
+  const Vec3 body{0.6f, 0.6f, 0.4f}, head{0.32f, 0.34f, 0.32f};
+  box({-3, 0, 6}, body);
+  box({-3, 0.3f + 0.03f + 0.17f, 6}, head);  // resting: its underside is left out
+  box({0, 0, 6}, body);
+  box({0, 0.3f + 0.2f + 0.17f, 6}, head);  // room beneath: kept
+  box({3, 0, 6}, {2, 0.4f, 2});
+  box({3, 0.2f + 0.3f, 6}, body);  // on a wider box: left out
+  box({-6, 0.2f + 0.3f, 6}, body);
+  box({-6, 0.2f + 0.3f + 0.03f + 0.17f, 6}, head, {0, 0, 30});  // turned: kept
+  box({-6, 0, 6}, {2, 0.4f, 2});  // comes after the body on it: the body keeps its underside
+
+  StaticGeometry statics;
+  SceneBatches::Build(*camera, statics, Screen::Aspect());
+  EXPECT_EQ(statics.MergedRenderers(), 9u);
+  EXPECT_EQ(statics.IndexCount(), 9u * 36u - 2u * 6u) << "two undersides of two triangles each";
+}
+
 }  // namespace
 }  // namespace platform

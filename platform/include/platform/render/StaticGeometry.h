@@ -25,6 +25,11 @@
 // cluster) are left out too: such a face is then a sliver a pixel or two wide, and the crowd of a
 // stand is most of the merged scenery's triangles. The lower the render scale, the more clusters do so.
 //
+// Undersides that rest: a small part's downward faces are not merged at all when they lie on the top
+// of an axis-aligned box merged before it in the same cluster (at most kRestGap above it, or inside
+// it) and that box reaches under the whole face, as a spectator's head sits on his body. Such a face
+// can only be seen through that gap: in the stands, a line of a pixel or less at the neck.
+//
 // Round primitives (see Mesh::PrimitiveTier) are merged apart from the clusters, once at every detail
 // tier, tier after tier; each frame, one in the view volume adds the range of the tier its size in the
 // render target asks for (DetailTier), so the merged scenery is never merged again for a change of
@@ -60,9 +65,10 @@ struct IndexRange {
 
 class StaticGeometry {
  public:
-  static constexpr std::size_t kClusterRenderers = 16;
+  static constexpr std::size_t kClusterRenderers = 8;
   static constexpr float kSmallPart = 1.0f;  // world units, the largest side of a small part
   static constexpr float kGrazing = 0.5f;
+  static constexpr float kRestGap = 0.05f;  // world units: a small part this close above a box rests on it
 
   StaticGeometry();
   ~StaticGeometry();
@@ -143,7 +149,18 @@ class StaticGeometry {
     std::vector<std::uint32_t> indices;
   };
 
+  struct Box {
+    Vec3 min{0.0f};
+    Vec3 max{0.0f};
+  };
+
   bool Mergeable(const MeshRenderer& renderer, const Mesh& mesh) const;
+  // Whether the merged part whose welded vertices start at `base` is a box primitive with its faces
+  // on the axes (a solid that fills its bounds).
+  bool IsAxisBox(const MeshRenderer& renderer, const Welded& welded, std::uint32_t base) const;
+  // Whether a downward triangle lies on the top of one of `boxes` (or at most kRestGap above it, or
+  // inside it) with the box reaching under all of it: then nothing can see it but through that gap.
+  static bool RestsOnBox(Vec3 a, Vec3 b, Vec3 c, const std::vector<Box>& boxes);
   void Merge(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
              std::vector<const MeshRenderer*>& loose);
   void MergeRounds(const std::vector<const MeshRenderer*>& rounds, Vec3 toLight, Vec3 lightColor,
