@@ -6,7 +6,7 @@
 namespace platform {
 
 int AudioMixer::Play(std::shared_ptr<const SoundClip> clip, float volume, AudioBus bus, bool loop) {
-  if (!clip || clip->samples.empty()) return 0;
+  if (!clip || clip->Empty()) return 0;
   if (static_cast<int>(_voices.size()) >= kMaxVoices) MakeRoom();
   Voice voice;
   voice.id = _nextId++;
@@ -20,7 +20,7 @@ int AudioMixer::Play(std::shared_ptr<const SoundClip> clip, float volume, AudioB
 }
 
 void AudioMixer::MakeRoom() {
-  auto remaining = [](const Voice& v) { return v.clip->samples.size() - v.position; };
+  auto remaining = [](const Voice& v) { return v.clip->length - v.position; };
   auto victim = _voices.end();
   for (auto it = _voices.begin(); it != _voices.end(); ++it) {
     if (it->loop) continue;
@@ -49,18 +49,18 @@ bool AudioMixer::IsPlaying(int voiceId) const {
 void AudioMixer::Mix(std::span<std::int16_t> out) {
   _accumulator.assign(out.size(), 0.0f);
   for (Voice& voice : _voices) {
-    const std::vector<float>& samples = voice.clip->samples;
+    const SoundClip& clip = *voice.clip;
     const float gain = voice.volume * _busGain[static_cast<int>(voice.bus)];
     size_t written = 0;
-    while (written < out.size() && voice.position < samples.size()) {
-      const size_t run = std::min(out.size() - written, samples.size() - voice.position);
-      for (size_t i = 0; i < run; ++i) _accumulator[written + i] += samples[voice.position + i] * gain;
+    while (written < out.size() && voice.position < clip.length) {
+      const size_t run = std::min(out.size() - written, clip.length - voice.position);
+      for (size_t i = 0; i < run; ++i) _accumulator[written + i] += clip.SampleAt(voice.position + i) * gain;
       written += run;
       voice.position += run;
-      if (voice.position >= samples.size() && voice.loop) voice.position = 0;
+      if (voice.position >= clip.length && voice.loop) voice.position = 0;
     }
   }
-  std::erase_if(_voices, [](const Voice& v) { return !v.loop && v.position >= v.clip->samples.size(); });
+  std::erase_if(_voices, [](const Voice& v) { return !v.loop && v.position >= v.clip->length; });
   for (size_t i = 0; i < out.size(); ++i) {
     const float v = std::clamp(_accumulator[i], -1.0f, 1.0f);
     out[i] = static_cast<std::int16_t>(std::lround(v * 32767.0f));

@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using platform::AudioBus;
 using platform::AudioMixer;
 using platform::SoundClip;
 
-std::shared_ptr<SoundClip> Clip(std::vector<float> samples) {
-  auto clip = std::make_shared<SoundClip>();
-  clip->name = "test";
-  clip->samples = std::move(samples);
-  return clip;
+// A clip of the given levels in [-1, 1], stored as the 16-bit samples a sound file would hold.
+std::shared_ptr<SoundClip> Clip(const std::vector<float>& levels) {
+  std::vector<std::int16_t> samples;
+  for (float level : levels) samples.push_back(static_cast<std::int16_t>(std::lround(level * 32768.0f)));
+  return SoundClip::FromMono("test", std::move(samples));
 }
 
 std::vector<std::int16_t> Pull(AudioMixer& mixer, size_t count) {
@@ -35,9 +37,9 @@ TEST(AudioMixer, ALoopWrapsAcrossBlocksUntilStopped) {
   AudioMixer mixer(1000);
   const int id = mixer.Play(Clip({0.1f, 0.2f, 0.3f}), 1.0f, AudioBus::Music, true);
   const auto first = Pull(mixer, 4), second = Pull(mixer, 4);
-  const std::vector<std::int16_t> expected = {3277, 6553, 9830, 3277};
+  const std::vector<std::int16_t> expected = {3277, 6554, 9830, 3277};  // 0.2 is 6554 / 32768 in 16 bits
   EXPECT_EQ(first, expected);
-  EXPECT_EQ(second, (std::vector<std::int16_t>{6553, 9830, 3277, 6553}));
+  EXPECT_EQ(second, (std::vector<std::int16_t>{6554, 9830, 3277, 6554}));
   EXPECT_TRUE(mixer.IsPlaying(id));
   mixer.Stop(id);
   EXPECT_EQ(Pull(mixer, 2), (std::vector<std::int16_t>{0, 0}));
