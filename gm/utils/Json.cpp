@@ -5,6 +5,7 @@
 
 #include "JsonDecimal.h"
 #include "JsonNodeArena.h"
+#include "platform/serial/Utf8.h"
 
 #include <array>
 #include <bit>
@@ -48,24 +49,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
@@ -362,7 +345,7 @@ class Reader {
     } else if (IsLowSurrogate(code)) {
       code = kReplacementCharacter;
     }
-    AppendUtf8(out, code);
+    platform::AppendUtf8(out, code);
   }
 
   void ReadNumber(JsonValue& out) {
