@@ -4,8 +4,14 @@
 add_library(ck_warnings INTERFACE)
 target_compile_options(ck_warnings INTERFACE -Wall -Wextra -Werror)
 # Each function and object in a section of its own, so that the executables can leave out what they
-# never reference (--gc-sections, app/): fewer of the game's pages are mapped in at run time.
-target_compile_options(ck_warnings INTERFACE -ffunction-sections -fdata-sections)
+# never reference (--gc-sections, app/): fewer of the game's pages are mapped in at run time. Only with
+# g++, which builds the game: clang 14 (the fuzzing build) fails to assemble some of our coroutine
+# sources with them ("Cannot represent a difference across sections").
+set(CK_SECTION_FLAGS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(CK_SECTION_FLAGS -ffunction-sections -fdata-sections)
+endif()
+target_compile_options(ck_warnings INTERFACE ${CK_SECTION_FLAGS})
 # g++ 12 at -O3 reports impossible overlaps inside std::string's own inlined copies (GCC bug 105329:
 # "literal" + std::string&&); the warning says nothing about our code, so it stays off there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -23,7 +29,7 @@ target_compile_features(ck_options INTERFACE cxx_std_20)
 # include root and warnings, also targets that do not link ck_options themselves.
 macro(ck_own_tree)
   include_directories(${CMAKE_SOURCE_DIR})
-  add_compile_options(-Wall -Wextra -Werror -ffunction-sections -fdata-sections)
+  add_compile_options(-Wall -Wextra -Werror ${CK_SECTION_FLAGS})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     add_compile_options(-Wno-restrict)
   endif()
