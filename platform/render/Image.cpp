@@ -95,10 +95,9 @@ bool Image::WritePng(const std::filesystem::path& path) const {
   }
   std::vector<std::uint8_t> remade;
   if (pixels.size() < PixelBytes()) {
-    const std::vector<std::uint8_t>* own = PixelsToUpload(remade);
-    if (!own) return false;  // reported
+    if (!PixelsToUpload(remade)) return false;  // reported
     Image whole = *this;
-    whole.pixels = *own;
+    whole.pixels = std::move(remade);
     return whole.WritePng(path);
   }
   std::error_code ignored;
@@ -130,7 +129,7 @@ bool Image::WritePng(const std::filesystem::path& path) const {
 
 const std::vector<std::uint8_t>* Image::PixelsToUpload(std::vector<std::uint8_t>& scratch) const {
   const size_t bytes = PixelBytes();
-  if (pixels.size() == bytes) return &pixels;
+  if (pixels.size() >= bytes) return &pixels;
   if (remake) {
     Image again;
     if (remake(again) && again.width == width && again.height == height && again.format == format &&
