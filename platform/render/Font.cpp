@@ -1,5 +1,6 @@
 #include "Font.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <stb_rect_pack.h>
@@ -16,55 +17,88 @@ constexpr int kAtlasHeight = 512;
 constexpr int kFirstCodepoint = 32;
 constexpr int kCodepointCount = 256 - kFirstCodepoint;
 
-}  // namespace
+// The atlas before its unused rows are cut off, and what the packing left of each glyph.
+struct Baked {
+  Image atlas;
+  std::vector<stbtt_packedchar> packed;
+  float ascent = 0.0f, lineHeight = 0.0f;  // baked pixels
+};
 
-std::unique_ptr<Font> Font::Load(const std::string& path) {
+// Reads the face and packs its glyphs into a coverage atlas, cut below the lowest glyph (the packer
+// fills it from the top, so most of its rows stay empty: half of Latin-1 at this height uses about a
+// third of them). false, with an Error line, when the file cannot be read or baked.
+bool Bake(const std::string& path, Baked& baked) {
   std::string reason;
   const std::optional<std::string> contents = ReadFileContents(path, reason);
   if (!contents) {
     Log::Error("Cannot read font " + path + ": " + reason);
-    return nullptr;
+    return false;
   }
-  const std::vector<unsigned char> data(contents->begin(), contents->end());
+  const auto* data = reinterpret_cast<const unsigned char*>(contents->data());
   stbtt_fontinfo info;
-  if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+  if (contents->empty() || !stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
     Log::Error("Cannot read font " + path + ": not a font file");
-    return nullptr;
+    return false;
   }
   std::vector<unsigned char> coverage(static_cast<size_t>(kAtlasWidth) * kAtlasHeight);
-  std::vector<stbtt_packedchar> packed(kCodepointCount);
+  baked.packed.assign(kCodepointCount, stbtt_packedchar{});
   stbtt_pack_context pack;
   if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasWidth, kAtlasHeight, 0, 1, nullptr)) {
     Log::Error("Cannot bake font " + path);
-    return nullptr;
+    return false;
   }
-  const int packedAll = stbtt_PackFontRange(&pack, data.data(), 0, kBakedPixelHeight, kFirstCodepoint,
-                                            kCodepointCount, packed.data());
+  const int packedAll = stbtt_PackFontRange(&pack, data, 0, Font::kBakedPixelHeight, kFirstCodepoint,
+                                            kCodepointCount, baked.packed.data());
   stbtt_PackEnd(&pack);
   if (!packedAll) Log::Warning("Font " + path + ": some glyphs did not fit the atlas");
 
+  // One empty row stays below the lowest glyph, so filtering at its edge reads blank coverage as before.
+  int used = 1;
+  for (const stbtt_packedchar& c : baked.packed) used = std::max(used, c.y1 + 1);
+  used = std::min(used, kAtlasHeight);
+  coverage.resize(static_cast<size_t>(kAtlasWidth) * used);
+  coverage.shrink_to_fit();
+  baked.atlas.width = kAtlasWidth;
+  baked.atlas.height = used;
+  baked.atlas.format = PixelFormat::Coverage8;
+  baked.atlas.pixels = std::move(coverage);
+
+  int ascent = 0, descent = 0, lineGap = 0;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+  const float scale = stbtt_ScaleForPixelHeight(&info, Font::kBakedPixelHeight);
+  baked.ascent = ascent * scale;
+  baked.lineHeight = (ascent - descent + lineGap) * scale;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Font> Font::Load(const std::string& path) {
+  Baked baked;
+  if (!Bake(path, baked)) return nullptr;
   std::unique_ptr<Font> font(new Font());
-  auto atlas = std::make_shared<Image>();
-  atlas->width = kAtlasWidth;
-  atlas->height = kAtlasHeight;
-  atlas->format = PixelFormat::Coverage8;
-  atlas->pixels = std::move(coverage);
-  font->_atlas = std::move(atlas);
+  const float width = static_cast<float>(baked.atlas.width), height = static_cast<float>(baked.atlas.height);
   font->_glyphs.resize(256);
   for (int i = 0; i < kCodepointCount; ++i) {
-    const stbtt_packedchar& c = packed[i];
+    const stbtt_packedchar& c = baked.packed[i];
     Glyph& glyph = font->_glyphs[kFirstCodepoint + i];
     glyph.min = {c.xoff, -c.yoff2};
     glyph.max = {c.xoff2, -c.yoff};
-    glyph.uvMin = {c.x0 / static_cast<float>(kAtlasWidth), c.y1 / static_cast<float>(kAtlasHeight)};
-    glyph.uvMax = {c.x1 / static_cast<float>(kAtlasWidth), c.y0 / static_cast<float>(kAtlasHeight)};
+    glyph.uvMin = {c.x0 / width, c.y1 / height};
+    glyph.uvMax = {c.x1 / width, c.y0 / height};
     glyph.advance = c.xadvance;
   }
-  int ascent = 0, descent = 0, lineGap = 0;
-  stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-  const float scale = stbtt_ScaleForPixelHeight(&info, kBakedPixelHeight);
-  font->_ascent = ascent * scale;
-  font->_lineHeight = (ascent - descent + lineGap) * scale;
+  font->_ascent = baked.ascent;
+  font->_lineHeight = baked.lineHeight;
+  auto atlas = std::make_shared<Image>(std::move(baked.atlas));
+  // Baked again from the file when a renderer needs the pixels after letting them go.
+  atlas->remake = [path](Image& again) {
+    Baked rebaked;
+    if (!Bake(path, rebaked)) return false;
+    again = std::move(rebaked.atlas);
+    return true;
+  };
+  font->_atlas = std::move(atlas);
   return font;
 }
 

@@ -1,5 +1,7 @@
 // A TrueType font baked once into a glyph atlas (Latin-1) at a fixed pixel height and scaled when
-// drawn. The atlas is white with the glyph coverage in alpha, so it tints like any sprite.
+// drawn. The atlas is white with the glyph coverage in alpha, so it tints like any sprite, and holds
+// only the rows the glyphs use; once a renderer has it as a texture its pixels are let go, and baked
+// again from the file if a renderer needs them anew.
 #pragma once
 
 #include <cstdint>

@@ -364,16 +364,21 @@ struct GlRenderer::GlState {
     glGenTextures(1, &gpu.texture);
     glBindTexture(GL_TEXTURE_2D, gpu.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A picture that can make its pixels again lets them go once they are here (a second copy of
+    // every sprite and font atlas otherwise), and makes them again for a renderer made anew.
+    std::vector<std::uint8_t> remade;
+    const std::vector<std::uint8_t>* pixels = image->PixelsToUpload(remade);
+    const void* data = pixels ? pixels->data() : nullptr;
     if (image->format == PixelFormat::Coverage8) {
       // One byte per texel; the sampler reads it as white with that alpha.
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image->width, image->height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                   image->pixels.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image->width, image->height, 0, GL_RED, GL_UNSIGNED_BYTE, data);
       const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
       glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   image->pixels.data());
+                   data);
     }
+    image->ReleasePixels();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -44,7 +44,7 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::ui
 }  // namespace
 
 Color Image::At(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return Color{0.0f};
+  if (x < 0 || y < 0 || x >= width || y >= height || pixels.size() < PixelBytes()) return Color{0.0f};
   const size_t index = static_cast<size_t>(y) * width + x;
   if (format == PixelFormat::Coverage8) return Color{1.0f, 1.0f, 1.0f, pixels[index] / 255.0f};
   const std::uint8_t* p = &pixels[index * 4];
@@ -93,6 +93,13 @@ bool Image::WritePng(const std::filesystem::path& path) const {
     Log::Error("Cannot write an empty image to " + path.string());
     return false;
   }
+  std::vector<std::uint8_t> remade;
+  if (pixels.size() < PixelBytes()) {
+    if (!PixelsToUpload(remade)) return false;  // reported
+    Image whole = *this;
+    whole.pixels = std::move(remade);
+    return whole.WritePng(path);
+  }
   std::error_code ignored;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
   std::vector<std::uint8_t> expanded;
@@ -118,6 +125,28 @@ bool Image::WritePng(const std::filesystem::path& path) const {
     return false;
   }
   return true;
+}
+
+const std::vector<std::uint8_t>* Image::PixelsToUpload(std::vector<std::uint8_t>& scratch) const {
+  const size_t bytes = PixelBytes();
+  if (pixels.size() >= bytes) return &pixels;
+  if (remake) {
+    Image again;
+    if (remake(again) && again.width == width && again.height == height && again.format == format &&
+        again.pixels.size() == bytes) {
+      scratch = std::move(again.pixels);
+      return &scratch;
+    }
+  }
+  Log::Error("The pixels of a " + std::to_string(width) + "x" + std::to_string(height) +
+             " picture cannot be made again");
+  return nullptr;
+}
+
+void Image::ReleasePixels() const {
+  if (!remake) return;
+  // Sound: a picture with a remake is always made non-const by its owner (see the header).
+  std::vector<std::uint8_t>().swap(const_cast<Image*>(this)->pixels);
 }
 
 }  // namespace platform

@@ -20,14 +20,33 @@ float Coverage(float signedDistance) {
   return std::clamp(0.5f - signedDistance, 0.0f, 1.0f);
 }
 
-std::shared_ptr<const Image> Draw(int size, float (*alphaAt)(float x, float y, float size)) {
-  auto image = std::make_shared<Image>(size, size);
+using AlphaAt = float (*)(float x, float y, float size);
+
+void DrawInto(Image& image, int size, AlphaAt alphaAt) {
+  image = Image(size, size);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      image->Set(x, y, Color{1.0f, 1.0f, 1.0f, alphaAt(x + 0.5f, y + 0.5f, static_cast<float>(size))});
+      image.Set(x, y, Color{1.0f, 1.0f, 1.0f, alphaAt(x + 0.5f, y + 0.5f, static_cast<float>(size))});
     }
   }
+}
+
+// A drawn shape: drawn again, the same, when a renderer needs its pixels after letting them go.
+std::shared_ptr<const Image> Draw(int size, AlphaAt alphaAt) {
+  auto image = std::make_shared<Image>();
+  DrawInto(*image, size, alphaAt);
+  image->remake = [size, alphaAt](Image& again) {
+    DrawInto(again, size, alphaAt);
+    return true;
+  };
   return image;
+}
+
+// A sprite file: decoded again when a renderer needs its pixels after letting them go.
+bool LoadSprite(const std::filesystem::path& path, Image& image, std::string& error) {
+  if (!Image::LoadPng(path, image, error)) return false;
+  image.remake = [path](Image& again) { return Image::LoadPng(path, again); };
+  return true;
 }
 
 std::shared_ptr<const Image> MakeBuiltIn(std::string_view name) {
@@ -103,9 +122,13 @@ struct Library {
 
 bool HasNoSeeThroughPixel(const Image& image) {
   if (image.Empty()) return false;
+  // Usually asked in the frame that first uses the sprite, before the renderer lets its pixels go.
+  std::vector<std::uint8_t> remade;
+  const std::vector<std::uint8_t>* pixels = image.PixelsToUpload(remade);
+  if (!pixels) return false;
   const size_t step = static_cast<size_t>(image.BytesPerPixel());
-  for (size_t alpha = step - 1; alpha < image.pixels.size(); alpha += step) {
-    if (image.pixels[alpha] != 255) return false;
+  for (size_t alpha = step - 1; alpha < pixels->size(); alpha += step) {
+    if ((*pixels)[alpha] != 255) return false;
   }
   return true;
 }
@@ -128,7 +151,7 @@ std::shared_ptr<const Image> SpriteLibrary::Get(std::string_view name) {
     std::string error;
     if (!std::filesystem::exists(path)) {
       // reported below as not found
-    } else if (Image::LoadPng(path, *loaded, error)) {
+    } else if (LoadSprite(path, *loaded, error)) {
       image = loaded;
     } else {
       // Remembered as white: a sprite drawn every frame must not be read and decoded every frame.

@@ -1,7 +1,9 @@
 // Sprites by name: a few drawn by code ("white", "circle", "rounded", "soft", "ring", "star", "rays",
 // "arrow") and the rest read from
-// content/sprites/NAME.png on first use and kept. An unknown or unreadable sprite is reported once
-// and drawn as "white", so a content mistake shows as a plain patch instead of stopping the frame.
+// content/sprites/NAME.png on first use and kept. A renderer lets a kept sprite's pixels go once they
+// are a texture; the sprite is drawn or decoded again if one needs them anew (Image::remake). An
+// unknown or unreadable sprite is reported once and drawn as "white", so a content mistake shows as a
+// plain patch instead of stopping the frame.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/log/Log.h"
 #include "platform/render/Image.h"
 #include "platform/render/Letterbox.h"
@@ -51,6 +53,63 @@ TEST(ImageTest, PngRoundTripAndUnreadableFiles) {
   EXPECT_FALSE(Image::LoadPng(dir.Write("broken.png", "not a png"), read));
   EXPECT_FALSE(Image().WritePng(dir.Path() / "empty.png"));
   EXPECT_EQ(capture.Texts(LogChannel::Error).size(), 2u);
+}
+
+// A picture whose pixels were let go (or never were whole) must not be read past their end: what can
+// be made again is, what cannot is reported.
+TEST(ImageTest, PixelsLetGoAreMadeAgainOrReportedNeverReadPastTheirEnd) {
+  Image drawn(2, 2);
+  drawn.Set(1, 1, {1, 0, 0, 1});
+  const std::vector<std::uint8_t> original = drawn.pixels;
+  int remakes = 0;
+  drawn.remake = [&](Image& again) {
+    ++remakes;
+    again = Image(2, 2);
+    again.Set(1, 1, {1, 0, 0, 1});
+    return true;
+  };
+  drawn.ReleasePixels();
+  EXPECT_TRUE(drawn.pixels.empty());
+  EXPECT_EQ(drawn.At(1, 1), Color{0.0f}) << "transparent while let go";
+  std::vector<std::uint8_t> scratch;
+  const auto* remade = drawn.PixelsToUpload(scratch);
+  ASSERT_NE(remade, nullptr);
+  EXPECT_EQ(*remade, original);
+  ck::test::TempDir dir;
+  ASSERT_TRUE(drawn.WritePng(dir.Path() / "remade.png")) << "written from the remade pixels";
+  Image read;
+  ASSERT_TRUE(Image::LoadPng(dir.Path() / "remade.png", read));
+  EXPECT_EQ(read.pixels, original);
+  EXPECT_EQ(remakes, 2);
+
+  Image inMemory(2, 2);
+  inMemory.ReleasePixels();
+  EXPECT_EQ(inMemory.pixels.size(), 16u) << "nothing could make them again, so they stay";
+
+  struct Case {
+    const char* what;
+    Image image;
+  };
+  Image shortOnes(4, 4);
+  shortOnes.pixels.resize(5);
+  Image resized(4, 4);
+  resized.pixels.clear();
+  resized.remake = [](Image& again) {
+    again = Image(8, 8);  // the file changed under the running game
+    return true;
+  };
+  Image gone(4, 4);
+  gone.pixels.clear();
+  gone.remake = [](Image&) { return false; };
+  for (Case& c : std::vector<Case>{
+           {"short, no remake", shortOnes}, {"remade at another size", resized}, {"remake fails", gone}}) {
+    SCOPED_TRACE(c.what);
+    LogCapture capture;
+    EXPECT_EQ(c.image.PixelsToUpload(scratch), nullptr);
+    EXPECT_EQ(c.image.At(3, 3), Color{0.0f});
+    EXPECT_FALSE(c.image.WritePng(dir.Path() / "never.png"));
+    EXPECT_EQ(capture.Texts(LogChannel::Error).size(), 2u) << "the upload and the write, each reported";
+  }
 }
 
 TEST(ImageTest, AWriteTheDiskRefusesIsAFailure) {

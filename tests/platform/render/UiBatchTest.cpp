@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/log/Log.h"
 #include "platform/render/Font.h"
@@ -142,6 +143,41 @@ TEST(UiBatchTest, TextIsAlignedInItsBoxAndMeasuresLikeItDraws) {
     EXPECT_NEAR(b.max.x - b.min.x, width, 6.0f);
     EXPECT_LE(b.max.y, 400.0f + 1.0f);
     EXPECT_GT(b.max.y, 400.0f - 12.0f) << "hangs from the box's top";
+  }
+}
+
+// The atlas is cut below its lowest glyph: every glyph must still lie whole inside it, with the blank
+// row that filtering at its bottom edge reads.
+TEST(UiBatchTest, TheFontAtlasHoldsEveryGlyphWholeAndOnlyTheRowsTheyUse) {
+  for (bool bold : {false, true}) {
+    SCOPED_TRACE(bold ? "bold" : "regular");
+    const Font* font = Font::Get(bold);
+    if (!font) GTEST_SKIP() << "DejaVu fonts are not installed";
+    const Image& atlas = *font->Atlas();
+    std::vector<std::uint8_t> remade;
+    const std::vector<std::uint8_t>* pixels = atlas.PixelsToUpload(remade);
+    ASSERT_NE(pixels, nullptr);
+    const float height = static_cast<float>(atlas.height);
+    float lowest = 0.0f;  // atlas rows, from the top
+    for (std::uint32_t codepoint = 33; codepoint < 256; ++codepoint) {
+      const Font::Glyph& glyph = font->GlyphOf(codepoint);
+      ASSERT_GE(glyph.uvMax.y, 0.0f);
+      ASSERT_LE(glyph.uvMin.y, 1.0f) << "glyph " << codepoint << " cut off at the bottom";
+      lowest = std::max(lowest, glyph.uvMin.y * height);
+      if (codepoint >= 127) continue;
+      // Its rows hold coverage: the glyph's pixels are really there.
+      const int x0 = static_cast<int>(glyph.uvMin.x * atlas.width),
+                x1 = static_cast<int>(glyph.uvMax.x * atlas.width);
+      const int y0 = static_cast<int>(glyph.uvMax.y * height + 0.5f),
+                y1 = static_cast<int>(glyph.uvMin.y * height + 0.5f);
+      int covered = 0;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) covered += (*pixels)[static_cast<size_t>(y) * atlas.width + x] > 0;
+      }
+      EXPECT_GT(covered, 0) << "glyph " << char(codepoint);
+    }
+    EXPECT_NEAR(height, lowest + 1.0f, 0.5f) << "one blank row below the lowest glyph, no more";
+    for (int x = 0; x < atlas.width; ++x) ASSERT_EQ(pixels->at(pixels->size() - atlas.width + x), 0);
   }
 }
 

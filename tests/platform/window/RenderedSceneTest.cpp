@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/SceneManager.h"
 #include "platform/log/Log.h"
+#include "platform/render/Font.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/SpriteLibrary.h"
 #include "platform/render/UiBatch.h"
 #include "platform/scene3d/Camera.h"
 #include "platform/scene3d/MeshRenderer.h"
@@ -24,6 +27,7 @@
 #include "platform/scene3d/TrailRenderer.h"
 #include "platform/window/Window.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace platform {
 namespace {
@@ -61,6 +65,9 @@ class RenderedSceneTest : public ck::test::EngineFixture {
     RenderSettings::Reset();
     log = std::make_unique<LogCapture>(true);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    OpenWindow();
+  }
+  void OpenWindow() {
     WindowOptions options;
     options.hidden = true;
     WindowOpenError error;
@@ -329,6 +336,58 @@ TEST_F(RenderedSceneTest, AnOpaquePanelOverThePictureLeavesTheSceneUndrawn) {
   panel.color.a = 0.9f;  // no longer opaque: the pitch shows through
   Draw("panel-seen-through.png");
   EXPECT_GT(RenderSystem::LastStats().sceneDrawCalls, 0);
+}
+
+// Sprites and font atlases are held once, as textures: their pixels go once uploaded, and a renderer
+// made anew (the window opened again) has them made again and draws the very same picture.
+TEST_F(RenderedSceneTest, SpritesAndTextLetTheirPixelsGoAndARendererMadeAnewDrawsThemTheSame) {
+  ck::test::TempDir content;
+  Image stripes(32, 32);  // a sprite file: red above, blue below
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) stripes.Set(x, y, y < 16 ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1});
+  }
+  ASSERT_TRUE(stripes.WritePng(content.Path() / "sprites" / "stripes.png"));
+  SceneManager::SetContentRoot(content.Path());
+  SpriteLibrary::Clear();
+  struct Restore {
+    ~Restore() {
+      SpriteLibrary::Clear();
+      SceneManager::Reset();
+    }
+  } restore;
+
+  UiText text;
+  text.text = "Curve 42";
+  text.center = {270.0f, 700.0f};
+  text.fontSize = 56.0f;
+  auto ui = UiBatch::Collect().SubscribeScoped([&](UiBatch& batch) {
+    batch.Quad({.center = {135, 300}, .size = {128, 128}, .sprite = "stripes"});
+    batch.Quad({.center = {405, 300}, .size = {128, 128}, .color = {0, 1, 0, 1}, .sprite = "circle"});
+    batch.Text(text);
+  });
+  const Image first = Draw("pixels-let-go-first.png");
+  EXPECT_GT(PixelAt(first, {135, 340, 0}).r, 0.9f) << "the file sprite's red half, above";
+  EXPECT_GT(PixelAt(first, {135, 260, 0}).b, 0.9f) << "its blue half, below";
+  EXPECT_GT(PixelAt(first, {405, 300, 0}).g, 0.9f) << "the drawn circle, tinted green";
+
+  const Font* font = Font::Get(false);
+  ASSERT_NE(font, nullptr);
+  for (const auto& [what, image] :
+       {std::pair{"file sprite", SpriteLibrary::Get("stripes")},
+        std::pair{"drawn sprite", SpriteLibrary::Get("circle")}, std::pair{"font atlas", font->Atlas()}}) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(image->pixels.empty()) << "no second copy beside the texture";
+    EXPECT_FALSE(image->Empty()) << "its size stays";
+  }
+  std::vector<std::uint8_t> remade;
+  const auto* again = SpriteLibrary::Get("stripes")->PixelsToUpload(remade);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*again, stripes.pixels) << "decoded again from the file";
+
+  window.reset();
+  OpenWindow();
+  const Image second = Draw("pixels-let-go-second.png");
+  EXPECT_EQ(second.pixels, first.pixels) << "see pixels-let-go-first.png and -second.png";
 }
 
 TEST_F(RenderedSceneTest, LowerRenderScaleStillFillsThePicture) {
