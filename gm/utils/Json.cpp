@@ -92,6 +92,9 @@ class Reader {
     if (text.starts_with("\xEF\xBB\xBF")) _p += 3;
   }
 
+  // Hands what was read over to its root (see JsonNodeArena::Seal).
+  void Seal(JsonValue& root) { _arena.Seal(root); }
+
   // A value where a missing one is allowed (the top level, after a colon): the end of the text and an
   // unknown word give null. In a list they make the list malformed.
   bool ReadValue(JsonValue& out, bool missingIsNull) {
@@ -465,6 +468,7 @@ JsonValue Json::Deserialize(std::optional<std::string_view> text) {
   Reader reader(*text);
   JsonValue value;
   if (!reader.ReadValue(value, true)) return JsonValue();
+  reader.Seal(value);
   return value;
 }
 

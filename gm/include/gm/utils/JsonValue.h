@@ -56,7 +56,7 @@ class JsonValue {
 
   JsonValue(const JsonValue& other);
   JsonValue(JsonValue&& other) noexcept
-      : _kind(other._kind), _inArena(other._inArena), _integer(other._integer) {
+      : _kind(other._kind), _inArena(other._inArena), _document(other._document), _integer(other._integer) {
     other._kind = JsonKind::Null;
   }
   JsonValue& operator=(const JsonValue& other);
@@ -65,11 +65,13 @@ class JsonValue {
       // Take the other's content first: it may live inside this value's own tree.
       const JsonKind kind = other._kind;
       const bool inArena = other._inArena;
+      const bool document = other._document;
       const std::int64_t bits = other._integer;
       other._kind = JsonKind::Null;
       if (_kind >= JsonKind::String) Release();
       _kind = kind;
       _inArena = inArena;
+      _document = document;
       _integer = bits;
     }
     return *this;
@@ -107,6 +109,7 @@ class JsonValue {
   }
   JsonText& AsString() {
     assert(IsString());
+    if (_inArena) Touch();
     return *_text;
   }
   const JsonArray& AsArray() const {
@@ -115,6 +118,7 @@ class JsonValue {
   }
   JsonArray& AsArray() {
     assert(IsArray());
+    if (_inArena) Touch();
     return *_array;
   }
   const JsonObject& AsObject() const {
@@ -123,6 +127,7 @@ class JsonValue {
   }
   JsonObject& AsObject() {
     assert(IsObject());
+    if (_inArena) Touch();
     return *_object;
   }
 
@@ -146,9 +151,12 @@ class JsonValue {
 
   void Release() noexcept;
   void CopyFrom(const JsonValue& other);
+  // Notes that the tree this node was read into may change from here on (see JsonNodeArena).
+  void Touch() noexcept;
 
   JsonKind _kind;
-  bool _inArena = false;  // the node lives in a reader's slab (JsonNodeArena)
+  bool _inArena = false;   // the node lives in a reader's slab (JsonNodeArena)
+  bool _document = false;  // the root of a tree as the reader made it (JsonNodeArena::Seal)
   union {
     bool _boolean;
     std::int64_t _integer;
