@@ -27,6 +27,7 @@
 // counts of their own, as always). A touched document is released node by node, as any other value.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,23 @@ class JsonNodeArena {
 
   // A text of the bytes [begin, end) in the current slab.
   JsonText MakeText(const char* begin, const char* end);
+  // Where the bytes of the next text would go in the current slab, and how many bytes may be written
+  // there (0 when there is no room to speak of): a reader may copy a text there while it scans it and
+  // then place it with PlaceText, or leave the room unused.
+  char* TextRoom(std::size_t& room) const {
+    const std::size_t free = static_cast<std::size_t>(_limit - _cursor);
+    room = free > sizeof(Slab*) ? std::min(free - sizeof(Slab*), kLoneBlockBytes - 8) : 0;
+    return _cursor + sizeof(Slab*);
+  }
+  // The text of the `size` bytes (size + 1 <= room) just written at TextRoom's place.
+  JsonText PlaceText(char* bytes, std::size_t size) {
+    if (size == 0) return JsonText();
+    bytes[size] = '\0';
+    *reinterpret_cast<Slab**>(_cursor) = _slab;
+    _cursor = bytes + ((size + 1 + alignof(void*) - 1) & ~(alignof(void*) - 1));
+    ++_allocated;
+    return JsonText(bytes, size);
+  }
   JsonValue MakeString(JsonText&& text);
   // Moves the values of [first, last) into a new list.
   JsonValue MakeArray(JsonValue* first, JsonValue* last);

@@ -179,6 +179,44 @@ TEST(Json, FloatsAreTheNearestDoubleToTheirDigits) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Texts are copied as they are scanned, sixteen bytes at a time, into whatever room the current slab
+// has left: every length, an escape anywhere in it, a text ending right at the end of the input and
+// texts that cross from one slab into the next must all read back exactly.
+TEST(Json, TextsOfEveryLengthAndEscapeReadBack) {
+  std::vector<std::string> expected;
+  std::string list = "[";
+  for (int repeat = 0; repeat < 40; ++repeat) {
+    for (std::size_t length = 0; length <= 70; ++length) {
+      for (std::size_t escapeAt : {length, std::size_t{0}, length / 2, length > 0 ? length - 1 : 0}) {
+        std::string plain, written;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (i == escapeAt && escapeAt != length) {
+            plain += "\"\n";
+            written += "\\\"\\n";
+          }
+          plain += static_cast<char>('a' + (i + repeat) % 26);
+          written += plain.back();
+        }
+        if (repeat == 0) {
+          const JsonValue alone = Json::Deserialize("\"" + written + "\"");
+          ASSERT_TRUE(alone.IsString()) << written;
+          EXPECT_EQ(alone.AsString(), plain);
+          EXPECT_TRUE(Json::Deserialize("\"" + written).IsNull()) << written;
+        }
+        list += (expected.empty() ? "\"" : ",\"") + written + "\"";
+        expected.push_back(plain);
+      }
+    }
+  }
+  const JsonValue read = Json::Deserialize(list + "]");
+  ASSERT_TRUE(read.IsArray());
+  ASSERT_EQ(read.AsArray().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(read.AsArray()[i].AsString(), expected[i]) << i;
+    ASSERT_STREQ(read.AsArray()[i].AsString().c_str(), expected[i].c_str()) << i;  // ends in '\0'
+  }
+}
+
 TEST(Json, NullTextGivesNull) {
   EXPECT_TRUE(Json::Deserialize(std::nullopt).IsNull());
   EXPECT_TRUE(Json::Deserialize(static_cast<const char*>(nullptr)).IsNull());
