@@ -53,7 +53,11 @@ class JsonNodeArena {
   // then place it with PlaceText, or leave the room unused.
   char* TextRoom(std::size_t& room) const {
     const std::size_t free = static_cast<std::size_t>(_limit - _cursor);
-    room = free > sizeof(Slab*) ? std::min(free - sizeof(Slab*), kLoneBlockBytes - 8) : 0;
+    if (free <= sizeof(Slab*)) {  // also before the first slab, when there is no cursor yet
+      room = 0;
+      return _cursor;
+    }
+    room = std::min(free - sizeof(Slab*), kLoneBlockBytes - 8);
     return _cursor + sizeof(Slab*);
   }
   // The text of the `size` bytes (size + 1 <= room) just written at TextRoom's place.
