@@ -9,6 +9,11 @@
 // open-addressing index of member positions so that replacing a duplicate key and looking a key up stay O(1)
 // however large the map is.
 //
+// Releasing: a document the reader returned and that has since been read only through const access
+// goes in one step, without a visit to its nodes. Non-const access to any value in it (AsString,
+// AsArray, AsObject, Find: the ways to change the tree or move a piece out of it) marks the tree, and
+// it then goes node by node, as values built by hand always do. Either way is safe for any use.
+//
 // The index is built to withstand keys chosen to collide (a server answer is outside input): its
 // hash is seeded per process, no key may sit more than kMaxProbe slots from where its hash puts it,
 // and a map whose keys would break that bound switches to a keyed SipHash-1-3 index with a secret
