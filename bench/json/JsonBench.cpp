@@ -1,6 +1,10 @@
 // Json::Deserialize against nlohmann-json and simdjson (DOM) on the reference documents. Each
 // benchmark reports bytes_per_second; compare the three readers file by file.
 //
+// A document nothing was reached for change in goes in one step when released; one reached through a
+// non-const accessor is released node by node. JsonTouched/<file> reads each document, takes its map
+// non-const and releases it: the cost of that walk, beside Json.Deserialize.
+//
 // Keys chosen to collide: one map of 65,536 eight-byte keys, read with ordinary keys
 // (JsonKeys/ordinary), with keys built to collide under the reader's unkeyed hash and this process's
 // seed (JsonKeys/colliding_seeded: the keyed index takes over) and with keys that flooded the fixed
@@ -44,6 +48,15 @@ void ReadOurs(benchmark::State& state, const std::string* text) {
     ZintarUtils::JsonValue value = ZintarUtils::Json::Deserialize(*text);
     benchmark::DoNotOptimize(value);
     if (!value.IsObject()) state.SkipWithError("not read");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text->size()));
+}
+
+void ReadOursTouched(benchmark::State& state, const std::string* text) {
+  for (auto _ : state) {
+    ZintarUtils::JsonValue value = ZintarUtils::Json::Deserialize(*text);
+    if (!value.IsObject()) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(value.AsObject());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text->size()));
 }
@@ -122,6 +135,7 @@ int main(int argc, char** argv) {
     }
     const std::string name = kDocuments[i];
     benchmark::RegisterBenchmark(("Json.Deserialize/" + name).c_str(), ReadOurs, &texts[i]);
+    benchmark::RegisterBenchmark(("JsonTouched/" + name).c_str(), ReadOursTouched, &texts[i]);
     benchmark::RegisterBenchmark(("nlohmann::json::parse/" + name).c_str(), ReadNlohmann, &texts[i]);
 #ifdef CK_HAVE_SIMDJSON
     benchmark::RegisterBenchmark(("simdjson::dom/" + name).c_str(), ReadSimdjson, &texts[i]);

@@ -92,6 +92,9 @@ class Reader {
     if (text.starts_with("\xEF\xBB\xBF")) _p += 3;
   }
 
+  // Hands what was read over to its root (see JsonNodeArena::Seal).
+  void Seal(JsonValue& root) { _arena.Seal(root); }
+
   // A value where a missing one is allowed (the top level, after a colon): the end of the text and an
   // unknown word give null. In a list they make the list malformed.
   bool ReadValue(JsonValue& out, bool missingIsNull) {
@@ -223,7 +226,13 @@ class Reader {
   // _p is at the opening quote. False when the text ends before the closing quote.
   bool ReadString(JsonText& out) {
     const char* start = ++_p;
+#if defined(__SSE2__)
+    const char* stop = CopyPlainString(start, out);
+    if (stop == nullptr) return true;
+    if (stop == _end || *stop != '\\') stop = FindQuoteOrBackslash(stop);
+#else
     const char* stop = FindQuoteOrBackslash(start);
+#endif
     if (stop == _end) return false;
     if (*stop == '"') {
       out = _arena.MakeText(start, stop);
@@ -237,6 +246,36 @@ class Reader {
     out = _arena.MakeText(_decoded.data(), _decoded.data() + _decoded.size());
     return true;
   }
+
+#if defined(__SSE2__)
+  // A text without escapes, copied sixteen bytes at a time into the arena's slab as it is scanned
+  // (one pass instead of a scan and a copy): nullptr once it is placed in `out`. Otherwise nothing is
+  // placed and the result says how far the scan got: at the first backslash, or short of the room in
+  // the slab or of the input's last sixteen bytes (no quote or backslash before it).
+  const char* CopyPlainString(const char* start, JsonText& out) {
+    std::size_t room;
+    char* bytes = _arena.TextRoom(room);
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    std::size_t copied = 0;
+    for (; copied + 16 <= room && _end - (start + copied) >= 16; copied += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + copied));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + copied), chunk);
+      const unsigned quoteMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
+      const unsigned backslashMask =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, backslashes)));
+      if ((quoteMask | backslashMask) == 0) continue;
+      // A backslash before the first quote (or with no quote) is an escape: not a plain text.
+      const unsigned firstQuote = quoteMask & (0u - quoteMask);
+      if ((backslashMask & (firstQuote - 1)) != 0) return start + copied + std::countr_zero(backslashMask);
+      const std::size_t size = copied + static_cast<std::size_t>(std::countr_zero(quoteMask));
+      out = _arena.PlaceText(bytes, size);
+      _p = start + size + 1;
+      return nullptr;
+    }
+    return start + copied;
+  }
+#endif
 
   // The first '"' or '\\' from `from` on, or _end. Sixteen bytes at a time where SSE2 is there (every
   // x86-64 processor has it), eight at a time elsewhere.
@@ -465,6 +504,7 @@ JsonValue Json::Deserialize(std::optional<std::string_view> text) {
   Reader reader(*text);
   JsonValue value;
   if (!reader.ReadValue(value, true)) return JsonValue();
+  reader.Seal(value);
   return value;
 }
 

@@ -32,12 +32,17 @@ JsonNodeArena::JsonNodeArena() : _outer(t_building) {
 
 JsonNodeArena::~JsonNodeArena() {
   t_building = _outer;
-  CloseSlab();
+  ReleaseBlocks();
 }
 
 void* JsonNodeArena::AllocateNear(std::size_t bytes) {
   bytes = RoundToPointer(bytes);
-  return bytes >= kLoneBlockBytes ? AllocateLone(bytes) : Allocate(bytes);
+  if (bytes < kLoneBlockBytes) return Allocate(bytes);
+  char* memory = static_cast<char*>(::operator new(sizeof(Slab) + sizeof(Slab*) + bytes));
+  Slab* block = new (memory) Slab{kOpenBias, _blocks, 1};
+  _blocks = block;
+  *reinterpret_cast<Slab**>(memory + sizeof(Slab)) = block;
+  return memory + sizeof(Slab) + sizeof(Slab*);
 }
 
 void* JsonNodeArena::AllocateLone(std::size_t bytes) {
@@ -57,21 +62,90 @@ void JsonNodeArena::FreeBlock(void* block) noexcept {
 }
 
 void JsonNodeArena::OpenSlab(std::size_t needed) {
-  CloseSlab();
+  if (_slab != nullptr) _slab->nodes = _allocated;
   const std::size_t bytes = std::max(_nextSlabBytes, sizeof(Slab) + needed);
   _nextSlabBytes = std::min(_nextSlabBytes * 2, kLargestSlabBytes);
   char* memory = static_cast<char*>(::operator new(bytes));
-  _slab = new (memory) Slab{kOpenBias};
+  _slab = new (memory) Slab{kOpenBias, _blocks};
+  _blocks = _slab;
   _cursor = memory + sizeof(Slab);
   _limit = memory + bytes;
   _allocated = 0;
 }
 
-void JsonNodeArena::CloseSlab() noexcept {
-  if (_slab == nullptr) return;
-  Unref(_slab, kOpenBias - _allocated);
-  _slab = nullptr;
+void JsonNodeArena::ReleaseBlocks() noexcept {
+  if (_slab != nullptr) _slab->nodes = _allocated;
+  for (Slab* block = _blocks; block != nullptr;) {
+    Slab* previous = block->previous;
+    Unref(block, kOpenBias - block->nodes);
+    block = previous;
+  }
+  _slab = _blocks = nullptr;
   _cursor = _limit = nullptr;
+}
+
+void* JsonNodeArena::NodeOf(const JsonValue& value) noexcept {
+  switch (value._kind) {
+    case JsonKind::String:
+      return value._text;
+    case JsonKind::Array:
+      return value._array;
+    case JsonKind::Object:
+      return value._object;
+    default:
+      return nullptr;
+  }
+}
+
+void JsonNodeArena::Seal(JsonValue& root) noexcept {
+  void* rootNode = root._inArena ? NodeOf(root) : nullptr;
+  if (rootNode == nullptr) {
+    ReleaseBlocks();
+    return;
+  }
+  if (_slab != nullptr) _slab->nodes = _allocated;
+  Slab* head = SlabOf(rootNode);
+  Slab* rest = nullptr;
+  for (Slab* block = _blocks; block != nullptr;) {
+    Slab* previous = block->previous;
+    // The bias goes, one count stays for the document: what is left beyond it is the tree's nodes.
+    const std::int64_t bias = kOpenBias - block->nodes;
+    const std::int64_t alive = block->live.fetch_sub(bias - 1, std::memory_order_acq_rel) - bias;
+    if (alive == 0) {
+      Unref(block, 1);  // every node in it was destroyed while reading
+    } else {
+      block->nodes = alive;
+      if (block != head) {
+        block->previous = rest;
+        rest = block;
+      }
+    }
+    block = previous;
+  }
+  head->previous = rest;
+  _slab = _blocks = nullptr;
+  _cursor = _limit = nullptr;
+  root._document = true;
+}
+
+void JsonNodeArena::ReleaseDocument(JsonValue& root) noexcept {
+  Slab* head = SlabOf(NodeOf(root));
+  bool touched = false;
+  for (Slab* block = head; block != nullptr && !touched; block = block->previous) {
+    touched = block->touched.load(std::memory_order_relaxed);
+  }
+  // A touched tree may hold nodes from elsewhere and lack some of its own: it goes node by node, and
+  // the document's own count on each block after that.
+  if (touched) Release(root);
+  for (Slab* block = head; block != nullptr;) {
+    Slab* previous = block->previous;
+    Unref(block, touched ? 1 : block->nodes + 1);
+    block = previous;
+  }
+}
+
+void JsonNodeArena::Touch(JsonValue& value) noexcept {
+  SlabOf(NodeOf(value))->touched.store(true, std::memory_order_relaxed);
 }
 
 void JsonNodeArena::Unref(Slab* slab, std::int64_t count) noexcept {

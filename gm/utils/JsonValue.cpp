@@ -49,9 +49,14 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
 
 void JsonValue::Release() noexcept {
   if (_inArena) {
-    JsonNodeArena::Release(*this);
+    if (_document) {
+      JsonNodeArena::ReleaseDocument(*this);
+    } else {
+      JsonNodeArena::Release(*this);
+    }
     _kind = JsonKind::Null;
     _inArena = false;
+    _document = false;
     return;
   }
   switch (_kind) {
@@ -87,6 +92,11 @@ void JsonValue::CopyFrom(const JsonValue& other) {
   }
   _kind = other._kind;
   _inArena = false;
+  _document = false;
+}
+
+void JsonValue::Touch() noexcept {
+  JsonNodeArena::Touch(*this);
 }
 
 double JsonValue::NumberOr(double fallback) const {
@@ -100,7 +110,9 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
 }
 
 JsonValue* JsonValue::Find(std::string_view key) {
-  return IsObject() ? _object->Find(key) : nullptr;
+  if (!IsObject()) return nullptr;
+  if (_inArena) Touch();
+  return _object->Find(key);
 }
 
 std::string JsonValue::TextForm() const {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -176,6 +177,44 @@ TEST(Json, FloatsAreTheNearestDoubleToTheirDigits) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Texts are copied as they are scanned, sixteen bytes at a time, into whatever room the current slab
+// has left: every length, an escape anywhere in it, a text ending right at the end of the input and
+// texts that cross from one slab into the next must all read back exactly.
+TEST(Json, TextsOfEveryLengthAndEscapeReadBack) {
+  std::vector<std::string> expected;
+  std::string list = "[";
+  for (int repeat = 0; repeat < 40; ++repeat) {
+    for (std::size_t length = 0; length <= 70; ++length) {
+      for (std::size_t escapeAt : {length, std::size_t{0}, length / 2, length > 0 ? length - 1 : 0}) {
+        std::string plain, written;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (i == escapeAt && escapeAt != length) {
+            plain += "\"\n";
+            written += "\\\"\\n";
+          }
+          plain += static_cast<char>('a' + (i + repeat) % 26);
+          written += plain.back();
+        }
+        if (repeat == 0) {
+          const JsonValue alone = Json::Deserialize("\"" + written + "\"");
+          ASSERT_TRUE(alone.IsString()) << written;
+          EXPECT_EQ(alone.AsString(), plain);
+          EXPECT_TRUE(Json::Deserialize("\"" + written).IsNull()) << written;
+        }
+        list += (expected.empty() ? "\"" : ",\"") + written + "\"";
+        expected.push_back(plain);
+      }
+    }
+  }
+  const JsonValue read = Json::Deserialize(list + "]");
+  ASSERT_TRUE(read.IsArray());
+  ASSERT_EQ(read.AsArray().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(read.AsArray()[i].AsString(), expected[i]) << i;
+    ASSERT_STREQ(read.AsArray()[i].AsString().c_str(), expected[i].c_str()) << i;  // ends in '\0'
+  }
 }
 
 TEST(Json, NullTextGivesNull) {
@@ -426,6 +465,101 @@ TEST(JsonValue, ListsAndMapsReadFromADocumentGrowAndOutliveIt) {
   EXPECT_EQ(map.Find("b")->AsArray().size(), 1u);
   EXPECT_EQ(map.Find("k39")->AsInteger(), 39);
   EXPECT_EQ(map.size(), 41u);
+}
+
+// A document read and left unchanged goes in one step; one reached for change (moves out, values
+// moved in, cleared parts, other documents inside it or it inside another) goes node by node. Either
+// way what was taken out stays valid after the document is gone, and nothing is lost (asan and lsan
+// check the memory).
+TEST(JsonValue, DocumentsGoWholeOrNodeByNodeAsTheyWereUsed) {
+  const std::string longText(20000, 'x');
+  std::string text = R"({"long":")" + longText + R"(","items":[)";
+  for (int i = 0; i < 3000; ++i) {
+    text += (i == 0 ? R"({"id":)" : R"(,{"id":)") + std::to_string(i) + R"(,"name":"item )" +
+            std::to_string(i) + "\"}";
+  }
+  text += "]}";
+  struct Kept {
+    ZintarUtils::JsonText name, longText;
+    JsonValue value;
+    JsonArray list;
+  };
+  struct Use {
+    const char* name;
+    std::function<void(JsonValue&, Kept&)> use;
+    std::function<void(const Kept&)> check;
+  };
+  const auto item = [](const JsonValue& list, std::size_t i) {
+    return Json::Serialize(list.AsArray().at(i));
+  };
+  const std::vector<Use> uses = {
+      {"read only",
+       [](JsonValue& document, Kept& kept) {
+         const JsonValue& read = document;
+         kept.name = read.Find("items")->AsArray()[7].Find("name")->AsString();
+         kept.longText = read.Find("long")->AsString();
+         kept.value = read.Find("items")->AsArray()[9];
+       },
+       [&](const Kept& kept) {
+         EXPECT_EQ(kept.name, "item 7");
+         EXPECT_EQ(kept.longText, longText);
+         EXPECT_EQ(Json::Serialize(kept.value), R"({"id":9,"name":"item 9"})");
+       }},
+      {"moved into a list",
+       [](JsonValue& document, Kept& kept) {
+         kept.list.push_back(JsonValue(1));
+         kept.list.push_back(std::move(document));
+       },
+       [&](const Kept& kept) {
+         ASSERT_EQ(kept.list.size(), 2u);
+         EXPECT_EQ(item(*kept.list[1].Find("items"), 2999), R"({"id":2999,"name":"item 2999"})");
+       }},
+      {"an item moved out",
+       [](JsonValue& document, Kept& kept) { kept.value = std::move(document.Find("items")->AsArray()[7]); },
+       [](const Kept& kept) { EXPECT_EQ(Json::Serialize(kept.value), R"({"id":7,"name":"item 7"})"); }},
+      {"a text moved out",
+       [](JsonValue& document, Kept& kept) { kept.longText = std::move(document.Find("long")->AsString()); },
+       [&](const Kept& kept) { EXPECT_EQ(kept.longText, longText); }},
+      {"items cleared",
+       [](JsonValue& document, Kept& kept) {
+         document.Find("items")->AsArray().clear();
+         kept.value = *document.Find("items");
+       },
+       [](const Kept& kept) { EXPECT_EQ(Json::Serialize(kept.value), "[]"); }},
+      {"values moved in",
+       [&](JsonValue& document, Kept&) {
+         document.Find("items")->AsArray().push_back(JsonValue(JsonArray{JsonValue("hand-made")}));
+         document.AsObject().Set("more", JsonValue(std::string(20000, 'y')));
+       },
+       [](const Kept&) {}},
+      {"a document inside it",
+       [](JsonValue& document, Kept& kept) {
+         document.Find("items")->AsArray().push_back(Json::Deserialize(R"(["nested",{"a":"b"}])"));
+         kept.value = document.Find("items")->AsArray().back();
+       },
+       [](const Kept& kept) { EXPECT_EQ(Json::Serialize(kept.value), R"(["nested",{"a":"b"}])"); }},
+      {"inside another document",
+       [](JsonValue& document, Kept& kept) {
+         kept.value = Json::Deserialize(R"({"outer":["x"]})");
+         kept.value.AsObject().Set("inner", std::move(document));
+       },
+       [](const Kept& kept) {
+         EXPECT_EQ(Json::Serialize(*kept.value.Find("outer")), R"(["x"])");
+         EXPECT_EQ(Json::Serialize(
+                       kept.value.Find("inner")->Find("items")->AsArray()[5].AsObject().begin()->second),
+                   "5");
+       }},
+  };
+  for (const Use& use : uses) {
+    SCOPED_TRACE(use.name);
+    Kept kept;
+    {
+      JsonValue document = Json::Deserialize(text);
+      ASSERT_TRUE(document.IsObject());
+      use.use(document, kept);
+    }
+    use.check(kept);
+  }
 }
 
 TEST(JsonValue, TextForm) {

@@ -9,6 +9,11 @@
 // open-addressing index of member positions so that replacing a duplicate key and looking a key up stay O(1)
 // however large the map is.
 //
+// Releasing: a document the reader returned and that has since been read only through const access
+// goes in one step, without a visit to its nodes. Non-const access to any value in it (AsString,
+// AsArray, AsObject, Find: the ways to change the tree or move a piece out of it) marks the tree, and
+// it then goes node by node, as values built by hand always do. Either way is safe for any use.
+//
 // The index is built to withstand keys chosen to collide (a server answer is outside input): its
 // hash is seeded per process, no key may sit more than kMaxProbe slots from where its hash puts it,
 // and a map whose keys would break that bound switches to a keyed SipHash-1-3 index with a secret
@@ -56,7 +61,7 @@ class JsonValue {
 
   JsonValue(const JsonValue& other);
   JsonValue(JsonValue&& other) noexcept
-      : _kind(other._kind), _inArena(other._inArena), _integer(other._integer) {
+      : _kind(other._kind), _inArena(other._inArena), _document(other._document), _integer(other._integer) {
     other._kind = JsonKind::Null;
   }
   JsonValue& operator=(const JsonValue& other);
@@ -65,11 +70,13 @@ class JsonValue {
       // Take the other's content first: it may live inside this value's own tree.
       const JsonKind kind = other._kind;
       const bool inArena = other._inArena;
+      const bool document = other._document;
       const std::int64_t bits = other._integer;
       other._kind = JsonKind::Null;
       if (_kind >= JsonKind::String) Release();
       _kind = kind;
       _inArena = inArena;
+      _document = document;
       _integer = bits;
     }
     return *this;
@@ -107,6 +114,7 @@ class JsonValue {
   }
   JsonText& AsString() {
     assert(IsString());
+    if (_inArena) Touch();
     return *_text;
   }
   const JsonArray& AsArray() const {
@@ -115,6 +123,7 @@ class JsonValue {
   }
   JsonArray& AsArray() {
     assert(IsArray());
+    if (_inArena) Touch();
     return *_array;
   }
   const JsonObject& AsObject() const {
@@ -123,6 +132,7 @@ class JsonValue {
   }
   JsonObject& AsObject() {
     assert(IsObject());
+    if (_inArena) Touch();
     return *_object;
   }
 
@@ -146,9 +156,12 @@ class JsonValue {
 
   void Release() noexcept;
   void CopyFrom(const JsonValue& other);
+  // Notes that the tree this node was read into may change from here on (see JsonNodeArena).
+  void Touch() noexcept;
 
   JsonKind _kind;
-  bool _inArena = false;  // the node lives in a reader's slab (JsonNodeArena)
+  bool _inArena = false;   // the node lives in a reader's slab (JsonNodeArena)
+  bool _document = false;  // the root of a tree as the reader made it (JsonNodeArena::Seal)
   union {
     bool _boolean;
     std::int64_t _integer;
