@@ -138,5 +138,25 @@ TEST_F(StaticGeometryTest, AnUndersideRestingOnABoxIsNotMerged) {
   EXPECT_EQ(statics.IndexCount(), 9u * 36u - 2u * 6u) << "two undersides of two triangles each";
 }
 
+// A level played again: its scenery is made anew where the last one was destroyed, and what is new
+// must be merged, whatever the renderers it replaces did (here: one moved, so was drawn on its own).
+TEST_F(StaticGeometryTest, SceneryMadeAgainIsMergedAgain) {
+  StaticGeometry statics;
+  for (int play = 0; play < 20; ++play) {
+    SCOPED_TRACE("play " + std::to_string(play));
+    GameObject& level = GameObject::Create("Level");
+    std::vector<MeshRenderer*> parts;
+    for (int i = 0; i < 12; ++i)
+      parts.push_back(&Add(PrimitiveKind::Box, {i - 6.0f, 0, 6}, &level.GetTransform()));
+    SceneBatches::Build(*camera, statics, Screen::Aspect());
+    EXPECT_EQ(statics.MergedRenderers(), 12u);
+    for (int i = 0; i < 12; i += 3) parts[i]->GetTransform().SetLocalPosition({i - 6.0f, 1, 6});
+    SceneBatches::Build(*camera, statics, Screen::Aspect());
+    EXPECT_EQ(statics.MergedRenderers(), 8u);
+    Destroy(level);
+    Step();
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -171,7 +171,9 @@ class StaticGeometry {
   static bool Grazing(const Facing& facing, const Cluster& cluster, Vec3 eye);
   const Welded& WeldedOf(const Mesh& mesh);
 
-  std::unordered_map<const MeshRenderer*, Slot> _slots;
+  // By MeshRenderer::Serial, not by address: a renderer made in a destroyed one's place is new here
+  // (keyed by address, it took over the old one's slot and, if that one had moved, was never merged).
+  std::unordered_map<std::uint64_t, Slot> _slots;
   std::vector<Member> _members;
   std::vector<Cluster> _clusters;
   std::vector<Facing> _facings;
