@@ -379,6 +379,13 @@ void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<Index
       smallForm[c] = detail->SmallFor(*cluster.smallKey, pixels) ? 1 : 0;
     }
   }
+  // Nearest first: what lies behind then fails the depth test instead of being drawn over.
+  std::vector<float> gap(_clusters.size());
+  for (std::size_t c = 0; c < _clusters.size(); ++c) {
+    const Vec3 outside = glm::max(glm::max(_clusters[c].min - eye, eye - _clusters[c].max), Vec3(0.0f));
+    gap[c] = glm::length(outside);
+  }
+  std::vector<std::pair<float, IndexRange>> drawn;
   for (const Facing& facing : _facings) {
     if (!inView[facing.cluster]) continue;
     // Every triangle faces away when the eye lies behind all of their planes.
@@ -388,8 +395,11 @@ void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<Index
     }
     if (facing.small && smallForm[facing.cluster] && Grazing(facing, _clusters[facing.cluster], eye))
       continue;
-    Append(facing.range, out);
+    drawn.push_back({gap[facing.cluster], facing.range});
   }
+  std::stable_sort(drawn.begin(), drawn.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& entry : drawn) Append(entry.second, out);
   VisibleRounds(frustum, detail, out);
 }
 
