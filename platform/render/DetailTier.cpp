@@ -56,7 +56,8 @@ float DetailTier::ProjectedDiameter(PrimitiveKind kind, const Mat4& model, const
                                     int renderHeight) {
   // The round primitives turn around their y axis, one unit across.
   float diameter = std::max(glm::length(Vec3(model[0])), glm::length(Vec3(model[2])));
-  if (kind == PrimitiveKind::Sphere) diameter = std::max(diameter, glm::length(Vec3(model[1])));
+  if (kind == PrimitiveKind::Sphere || kind == PrimitiveKind::Dome)
+    diameter = std::max(diameter, glm::length(Vec3(model[1])));
   const float depth = DepthOf(Vec3(model[3]), camera);
   // Nearer than the near plane (or behind, when culling let it through): as big as it gets.
   if (depth <= camera.nearClipPlane) return std::numeric_limits<float>::infinity();

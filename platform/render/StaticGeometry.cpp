@@ -132,7 +132,7 @@ void StaticGeometry::Update(const std::vector<MeshRenderer*>& renderers, const R
     if (!renderer->IsActiveAndEnabled()) continue;
     const Mesh* mesh = renderer->ResolvedMeshPointer();
     if (mesh == nullptr || mesh->Indices().empty() || renderer->color.a <= 0.0f) continue;
-    Slot& slot = _slots[renderer];
+    Slot& slot = _slots[renderer->Serial()];
     slot.frame = _frame;
     ++seen;
     if (slot.member >= 0) {
@@ -202,7 +202,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
     if (!renderer->IsActiveAndEnabled()) continue;
     const Mesh* mesh = renderer->ResolvedMeshPointer();
     if (mesh == nullptr || mesh->Indices().empty() || renderer->color.a <= 0.0f) continue;
-    Slot& slot = _slots[renderer];
+    Slot& slot = _slots[renderer->Serial()];
     slot.frame = _frame;
     slot.member = -1;
     if (slot.changes || !Mergeable(*renderer, *mesh)) {
@@ -244,7 +244,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
       for (std::size_t m = c * kClusterRenderers; m < end; ++m) {
         const MeshRenderer& renderer = *group[m];
         const Mesh& mesh = *renderer.ResolvedMeshPointer();
-        _slots[&renderer].member = static_cast<std::int64_t>(_members.size());
+        _slots[renderer.Serial()].member = static_cast<std::int64_t>(_members.size());
         _members.push_back({&renderer, mesh.Id(), renderer.color, renderer.material});
         usedMeshes.push_back(mesh.Id());
         const Welded& welded = WeldedOf(mesh);
@@ -321,7 +321,7 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
 void StaticGeometry::MergeRounds(const std::vector<const MeshRenderer*>& rounds, Vec3 toLight,
                                  Vec3 lightColor, Vec3 ambient, std::vector<std::uint64_t>& usedMeshes) {
   for (const MeshRenderer* renderer : rounds) {
-    _slots[renderer].member = static_cast<std::int64_t>(_members.size());
+    _slots[renderer->Serial()].member = static_cast<std::int64_t>(_members.size());
     const Mesh& mesh = *renderer->ResolvedMeshPointer();
     _members.push_back({renderer, mesh.Id(), renderer->color, renderer->material});
     Round round;
@@ -379,6 +379,13 @@ void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<Index
       smallForm[c] = detail->SmallFor(*cluster.smallKey, pixels) ? 1 : 0;
     }
   }
+  // Nearest first: what lies behind then fails the depth test instead of being drawn over.
+  std::vector<float> gap(_clusters.size());
+  for (std::size_t c = 0; c < _clusters.size(); ++c) {
+    const Vec3 outside = glm::max(glm::max(_clusters[c].min - eye, eye - _clusters[c].max), Vec3(0.0f));
+    gap[c] = glm::length(outside);
+  }
+  std::vector<std::pair<float, IndexRange>> drawn;
   for (const Facing& facing : _facings) {
     if (!inView[facing.cluster]) continue;
     // Every triangle faces away when the eye lies behind all of their planes.
@@ -388,8 +395,11 @@ void StaticGeometry::Visible(const Frustum& frustum, Vec3 eye, std::vector<Index
     }
     if (facing.small && smallForm[facing.cluster] && Grazing(facing, _clusters[facing.cluster], eye))
       continue;
-    Append(facing.range, out);
+    drawn.push_back({gap[facing.cluster], facing.range});
   }
+  std::stable_sort(drawn.begin(), drawn.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& entry : drawn) Append(entry.second, out);
   VisibleRounds(frustum, detail, out);
 }
 

@@ -99,10 +99,12 @@ std::shared_ptr<const Mesh> MakeBox() {
   return b.Build();
 }
 
-// A surface of revolution around y from a profile of (radius, y) points, top to bottom.
-void Revolve(FlatBuilder& b, const std::vector<Vec2>& profile, int segments) {
+// A surface of revolution around y from a profile of (radius, y) points, top to bottom; `turned` of
+// the `segments` around it, from the +x axis toward +z (all of them: a closed surface).
+void Revolve(FlatBuilder& b, const std::vector<Vec2>& profile, int segments, int turned = -1) {
+  if (turned < 0) turned = segments;
   for (size_t r = 0; r + 1 < profile.size(); ++r) {
-    for (int s = 0; s < segments; ++s) {
+    for (int s = 0; s < turned; ++s) {
       const float a0 = SegmentAngle(s, segments), a1 = SegmentAngle(s + 1, segments);
       const Vec3 p00 = Ring(a0, profile[r].x, profile[r].y), p01 = Ring(a1, profile[r].x, profile[r].y);
       const Vec3 p10 = Ring(a0, profile[r + 1].x, profile[r + 1].y);
@@ -124,7 +126,9 @@ void HalfSphereProfile(std::vector<Vec2>& profile, float centreY, bool top, floa
   }
 }
 
-std::shared_ptr<const Mesh> MakeSphere(const Tessellation& cut) {
+// The sphere, or with `dome` its first half turn (z >= 0): the segments are a multiple of four, so
+// that half is whole segments, each the same triangles as in the sphere.
+std::shared_ptr<const Mesh> MakeSphere(const Tessellation& cut, bool dome = false) {
   FlatBuilder b;
   std::vector<Vec2> profile;
   for (int i = 0; i <= cut.sphereRings; ++i) {
@@ -132,7 +136,7 @@ std::shared_ptr<const Mesh> MakeSphere(const Tessellation& cut) {
     const bool pole = i == 0 || i == cut.sphereRings;  // on the axis exactly (see HalfSphereProfile)
     profile.push_back({pole ? 0.0f : std::sin(t) * 0.5f, std::cos(t) * 0.5f});
   }
-  Revolve(b, profile, cut.segments);
+  Revolve(b, profile, cut.segments, dome ? cut.segments / 2 : cut.segments);
   return b.Build();
 }
 
@@ -173,8 +177,8 @@ std::shared_ptr<const Mesh> MakeQuad() {
   return b.Build();
 }
 
-constexpr std::array<std::string_view, 7> kPrimitiveNames = {"Box",   "Sphere", "Cylinder", "Capsule",
-                                                             "Plane", "Cone",   "Quad"};
+constexpr std::array<std::string_view, 8> kPrimitiveNames = {"Box",   "Sphere", "Cylinder", "Capsule",
+                                                             "Plane", "Cone",   "Quad",     "Dome"};
 
 }  // namespace
 
@@ -227,6 +231,8 @@ std::shared_ptr<const Mesh> MakePrimitive(PrimitiveKind kind, const Tessellation
       return MakeCone(cut);
     case PrimitiveKind::Quad:
       return MakeQuad();
+    case PrimitiveKind::Dome:
+      return MakeSphere(cut, true);
     case PrimitiveKind::None:
       break;
   }
@@ -237,7 +243,7 @@ std::shared_ptr<const Mesh> MakePrimitive(PrimitiveKind kind, const Tessellation
 bool SameCut(PrimitiveKind kind, const Tessellation& a, const Tessellation& b) {
   if (!Mesh::HasDetailTiers(kind)) return true;
   if (a.segments != b.segments) return false;
-  if (kind == PrimitiveKind::Sphere) return a.sphereRings == b.sphereRings;
+  if (kind == PrimitiveKind::Sphere || kind == PrimitiveKind::Dome) return a.sphereRings == b.sphereRings;
   if (kind == PrimitiveKind::Capsule) return a.capRings == b.capRings;
   return true;
 }
@@ -253,11 +259,11 @@ TierSet MakeTiers(PrimitiveKind kind) {
   return tiers;
 }
 
-const std::array<TierSet, 7>& Primitives() {
-  static const std::array<TierSet, 7> primitives = {
+const std::array<TierSet, 8>& Primitives() {
+  static const std::array<TierSet, 8> primitives = {
       MakeTiers(PrimitiveKind::Box),     MakeTiers(PrimitiveKind::Sphere), MakeTiers(PrimitiveKind::Cylinder),
       MakeTiers(PrimitiveKind::Capsule), MakeTiers(PrimitiveKind::Plane),  MakeTiers(PrimitiveKind::Cone),
-      MakeTiers(PrimitiveKind::Quad)};
+      MakeTiers(PrimitiveKind::Quad),    MakeTiers(PrimitiveKind::Dome)};
   return primitives;
 }
 
@@ -281,7 +287,7 @@ const std::shared_ptr<const Mesh>& Mesh::PrimitiveTier(PrimitiveKind kind, int t
 
 bool Mesh::HasDetailTiers(PrimitiveKind kind) {
   return kind == PrimitiveKind::Sphere || kind == PrimitiveKind::Capsule || kind == PrimitiveKind::Cylinder ||
-         kind == PrimitiveKind::Cone;
+         kind == PrimitiveKind::Cone || kind == PrimitiveKind::Dome;
 }
 
 std::shared_ptr<const Mesh> Mesh::FromTriangles(std::span<const Vec3> positions,

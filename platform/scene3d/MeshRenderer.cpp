@@ -1,6 +1,7 @@
 #include "platform/scene3d/MeshRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace platform {
@@ -21,6 +22,11 @@ EnabledList& Registry() {
 }
 
 }  // namespace
+
+std::uint64_t MeshRenderer::NextSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
 
 void MeshRenderer::CloseHoles() {
   EnabledList& list = Registry();

@@ -14,7 +14,7 @@ namespace {
 // "primitive" is written by name in files ("Box", "Sphere", ...).
 bool ReadPrimitive(MeshRenderer& renderer, JsonView value, LoadContext&, std::string& error) {
   if (!value.IsString() || !PrimitiveFromName(value.AsString(), renderer.primitive)) {
-    error = "expected one of Box, Sphere, Cylinder, Capsule, Plane, Cone, Quad, None";
+    error = "expected one of Box, Sphere, Cylinder, Capsule, Plane, Cone, Quad, Dome, None";
     return false;
   }
   return true;

@@ -89,7 +89,10 @@ def mix(a, b, t):
 # --- the ball --------------------------------------------------------------------------------------
 
 def ball_patches():
-    """Twelve dark patches on the icosahedron's corners: the classic ball, and its spin shows."""
+    """Twelve dark patches on the icosahedron's corners: the classic ball, and its spin shows.
+
+    Each patch is the outer half of a flattened sphere (a dome, open toward the ball's centre): its
+    inner half lies wholly inside the ball, where it would only cost triangles."""
     phi = (1 + math.sqrt(5)) / 2
     corners = []
     for a in (-1, 1):
@@ -99,7 +102,7 @@ def ball_patches():
     for i, (x, y, z) in enumerate(corners):
         n = math.sqrt(x * x + y * y + z * z)
         d = (x / n, y / n, z / n)
-        patches.append(piece(f"Patch{i}", "Sphere", [0.12, 0.12, 0.16, 1], [0.43 * v for v in d],
+        patches.append(piece(f"Patch{i}", "Dome", [0.12, 0.12, 0.16, 1], [0.43 * v for v in d],
                              [0.36, 0.36, 0.2], euler_facing(d)))
     return patches
 

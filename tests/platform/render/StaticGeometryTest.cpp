@@ -138,5 +138,45 @@ TEST_F(StaticGeometryTest, AnUndersideRestingOnABoxIsNotMerged) {
   EXPECT_EQ(statics.IndexCount(), 9u * 36u - 2u * 6u) << "two undersides of two triangles each";
 }
 
+// Nearest first, wherever the eye is: hidden pixels then fail the depth test instead of being drawn
+// over. Two rows of boxes, the far one merged first; seen from the other side, the order turns.
+TEST_F(StaticGeometryTest, NearerSceneryIsDrawnFirst) {
+  Transform& far = GameObject::Create("Far").GetTransform();
+  Transform& near = GameObject::Create("Near").GetTransform();
+  for (int i = 0; i < 4; ++i) Add(PrimitiveKind::Box, {i - 2.0f, 0, 30}, &far);
+  for (int i = 0; i < 4; ++i) Add(PrimitiveKind::Box, {i - 2.0f, 0, 5}, &near);
+  StaticGeometry statics;
+  const auto firstRangeStart = [&] {
+    const SceneBatches scene = SceneBatches::Build(*camera, statics, Screen::Aspect());
+    EXPECT_GE(scene.staticRanges.size(), 2u);
+    return scene.staticRanges.empty() ? 0u : scene.staticRanges.front().first;
+  };
+  const std::uint32_t fromFront = firstRangeStart();
+  EXPECT_GT(fromFront, 0u) << "the near row, merged second, comes first";
+  camera->GetTransform().SetPosition({0, 2, 45});
+  camera->GetTransform().SetEulerAngles({0, 180, 0});
+  EXPECT_EQ(firstRangeStart(), 0u) << "from behind, the far row is the near one";
+}
+
+// A level played again: its scenery is made anew where the last one was destroyed, and what is new
+// must be merged, whatever the renderers it replaces did (here: one moved, so was drawn on its own).
+TEST_F(StaticGeometryTest, SceneryMadeAgainIsMergedAgain) {
+  StaticGeometry statics;
+  for (int play = 0; play < 20; ++play) {
+    SCOPED_TRACE("play " + std::to_string(play));
+    GameObject& level = GameObject::Create("Level");
+    std::vector<MeshRenderer*> parts;
+    for (int i = 0; i < 12; ++i)
+      parts.push_back(&Add(PrimitiveKind::Box, {i - 6.0f, 0, 6}, &level.GetTransform()));
+    SceneBatches::Build(*camera, statics, Screen::Aspect());
+    EXPECT_EQ(statics.MergedRenderers(), 12u);
+    for (int i = 0; i < 12; i += 3) parts[i]->GetTransform().SetLocalPosition({i - 6.0f, 1, 6});
+    SceneBatches::Build(*camera, statics, Screen::Aspect());
+    EXPECT_EQ(statics.MergedRenderers(), 8u);
+    Destroy(level);
+    Step();
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/scene3d/Mesh.h"
 
@@ -21,7 +22,7 @@ TEST(MeshTest, PrimitivesHaveTheirSizeFaceOutwardAndAreFlat) {
       {PrimitiveKind::Box, {1, 1, 1}, true},      {PrimitiveKind::Sphere, {1, 1, 1}, true},
       {PrimitiveKind::Cylinder, {1, 2, 1}, true}, {PrimitiveKind::Capsule, {1, 2, 1}, true},
       {PrimitiveKind::Cone, {1, 1, 1}, true},     {PrimitiveKind::Plane, {10, 0, 10}, false},
-      {PrimitiveKind::Quad, {1, 1, 0}, false},
+      {PrimitiveKind::Quad, {1, 1, 0}, false},    {PrimitiveKind::Dome, {1, 1, 0.5f}, false},
   };
   for (int tier = 0; tier < Mesh::kDetailTiers; ++tier) {
     for (const PrimitiveCase& c : cases) {
@@ -60,8 +61,8 @@ TEST(MeshTest, PrimitivesHaveTheirSizeFaceOutwardAndAreFlat) {
 }
 
 TEST(MeshTest, RoundPrimitivesGetCoarserByTierAndTheRestStayAsTheyAre) {
-  for (PrimitiveKind kind :
-       {PrimitiveKind::Sphere, PrimitiveKind::Capsule, PrimitiveKind::Cylinder, PrimitiveKind::Cone}) {
+  for (PrimitiveKind kind : {PrimitiveKind::Sphere, PrimitiveKind::Capsule, PrimitiveKind::Cylinder,
+                             PrimitiveKind::Cone, PrimitiveKind::Dome}) {
     SCOPED_TRACE(std::string(PrimitiveName(kind)));
     ASSERT_TRUE(Mesh::HasDetailTiers(kind));
     EXPECT_EQ(Mesh::PrimitiveTier(kind, 0), Mesh::Primitive(kind)) << "tier 0 is the primitive itself";
@@ -81,7 +82,7 @@ TEST(MeshTest, RoundPrimitivesGetCoarserByTierAndTheRestStayAsTheyAre) {
   }
   // No sliver triangles at the poles: every triangle of every tier has an area.
   for (int tier = 0; tier < Mesh::kDetailTiers; ++tier) {
-    for (PrimitiveKind kind : {PrimitiveKind::Sphere, PrimitiveKind::Capsule}) {
+    for (PrimitiveKind kind : {PrimitiveKind::Sphere, PrimitiveKind::Capsule, PrimitiveKind::Dome}) {
       const auto& mesh = *Mesh::PrimitiveTier(kind, tier);
       for (size_t i = 0; i < mesh.Indices().size(); i += 3) {
         const Vec3 a = mesh.Vertices()[mesh.Indices()[i]].position;
@@ -98,9 +99,34 @@ TEST(MeshTest, RoundPrimitivesGetCoarserByTierAndTheRestStayAsTheyAre) {
   EXPECT_EQ(Mesh::PrimitiveTier(PrimitiveKind::None, 1), nullptr);
 }
 
+// Drawn where the other half would be buried, the dome must be exactly what the sphere shows there:
+// its triangles are the sphere's own on the z >= 0 side, every one of them, at every tier.
+TEST(MeshTest, TheDomeIsTheSpheresOwnFrontHalf) {
+  using Triangle = std::array<Vec3, 3>;
+  const auto trianglesOf = [](const Mesh& mesh) {
+    std::vector<Triangle> triangles;
+    for (size_t i = 0; i < mesh.Indices().size(); i += 3) {
+      triangles.push_back({mesh.Vertices()[mesh.Indices()[i]].position,
+                           mesh.Vertices()[mesh.Indices()[i + 1]].position,
+                           mesh.Vertices()[mesh.Indices()[i + 2]].position});
+    }
+    return triangles;
+  };
+  for (int tier = 0; tier < Mesh::kDetailTiers; ++tier) {
+    SCOPED_TRACE("tier " + std::to_string(tier));
+    const std::vector<Triangle> dome = trianglesOf(*Mesh::PrimitiveTier(PrimitiveKind::Dome, tier));
+    std::vector<Triangle> front;
+    for (const Triangle& t : trianglesOf(*Mesh::PrimitiveTier(PrimitiveKind::Sphere, tier))) {
+      if (t[0].z + t[1].z + t[2].z > 0.0f) front.push_back(t);
+    }
+    ASSERT_FALSE(front.empty());
+    EXPECT_EQ(dome, front);
+  }
+}
+
 TEST(MeshTest, NamesRoundTrip) {
-  for (PrimitiveKind kind :
-       {PrimitiveKind::Box, PrimitiveKind::Cone, PrimitiveKind::Quad, PrimitiveKind::None}) {
+  for (PrimitiveKind kind : {PrimitiveKind::Box, PrimitiveKind::Cone, PrimitiveKind::Quad,
+                             PrimitiveKind::Dome, PrimitiveKind::None}) {
     PrimitiveKind read = PrimitiveKind::Sphere;
     ASSERT_TRUE(PrimitiveFromName(PrimitiveName(kind), read));
     EXPECT_EQ(read, kind);

@@ -17,7 +17,9 @@
 // cluster's triangles are sorted by the way they face: the six axis directions and the rest. Each
 // frame, a cluster outside the view volume is skipped, and so is every axis-facing set whose
 // triangles all face away from the eye (the back faces of a stand's boxes, about half of them). The
-// remaining index ranges are joined where they touch and drawn in one multi-draw.
+// remaining index ranges go nearest cluster first (what is hidden behind then fails the depth test
+// rather than being filled and drawn over: the sky behind the stands comes last), are joined where
+// they touch and drawn in one multi-draw.
 //
 // Small parts (no more than kSmallPart across: a spectator's body, head or arm) keep their own
 // facing sets. When a cluster's small parts are only a few render pixels across (DetailTier::SmallFor),
@@ -81,9 +83,9 @@ class StaticGeometry {
   void Update(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
               std::vector<const MeshRenderer*>& loose);
 
-  // This frame's index ranges: clusters in the view volume, without the sets that face away from the
-  // eye, and the round primitives in it at the tier `detail` picks (the finest without one); ranges
-  // that touch are joined.
+  // This frame's index ranges: clusters in the view volume, nearest to the eye first, without the
+  // sets that face away from it, then the round primitives in it at the tier `detail` picks (the
+  // finest without one); ranges that touch are joined.
   void Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out,
                DetailTier* detail = nullptr) const;
 
@@ -171,7 +173,9 @@ class StaticGeometry {
   static bool Grazing(const Facing& facing, const Cluster& cluster, Vec3 eye);
   const Welded& WeldedOf(const Mesh& mesh);
 
-  std::unordered_map<const MeshRenderer*, Slot> _slots;
+  // By MeshRenderer::Serial, not by address: a renderer made in a destroyed one's place is new here
+  // (keyed by address, it took over the old one's slot and, if that one had moved, was never merged).
+  std::unordered_map<std::uint64_t, Slot> _slots;
   std::vector<Member> _members;
   std::vector<Cluster> _clusters;
   std::vector<Facing> _facings;

@@ -24,8 +24,9 @@ namespace platform {
 // Sizes of the primitives, all centred on the origin: Box 1 x 1 x 1; Sphere diameter 1; Cylinder
 // and Capsule diameter 1, height 2 along y; Plane 10 x 10 in the xz plane facing +y; Cone base
 // diameter 1 at y = -0.5, apex at y = 0.5; Quad 1 x 1 in the xy plane facing -z (toward a camera
-// that looks along +z).
-enum class PrimitiveKind { Box, Sphere, Cylinder, Capsule, Plane, Cone, Quad, None };
+// that looks along +z); Dome the z >= 0 half of the Sphere, the very same triangles, open at z = 0
+// (for a shape whose other half is buried in another and never seen, like a patch on a ball).
+enum class PrimitiveKind { Box, Sphere, Cylinder, Capsule, Plane, Cone, Quad, Dome, None };
 
 std::string_view PrimitiveName(PrimitiveKind kind);
 bool PrimitiveFromName(std::string_view name, PrimitiveKind& kind);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ class MeshRenderer : public Component {
   // The same, without taking a share; valid while the renderer keeps its mesh.
   const Mesh* ResolvedMeshPointer() const { return mesh ? mesh.get() : Mesh::PrimitiveMesh(primitive); }
   bool IsTransparent() const { return color.a < 0.999f; }
+  // A number no other renderer of this process has had: what remembers a renderer from frame to
+  // frame keys on it, since a renderer made after another is destroyed may take its address.
+  std::uint64_t Serial() const { return _serial; }
 
   void SetColor(Color value) { color = value; }
   Color GetColor() const { return color; }
@@ -44,6 +48,8 @@ class MeshRenderer : public Component {
   static void CloseHoles();
 
   std::size_t _enabledIndex = 0;  // where OnEnable put it in the list of enabled renderers
+  std::uint64_t _serial = NextSerial();
+  static std::uint64_t NextSerial();
 };
 
 }  // namespace platform
