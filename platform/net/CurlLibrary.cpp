@@ -1,7 +1,6 @@
 #include "CurlLibrary.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <mutex>
 #include <string>
@@ -148,16 +147,6 @@ const CurlLibrary& Curl() {
   Loader& loader = TheLoader();
   std::call_once(loader.once, [&loader] { loader.library = Open(); });
   return loader.library;
-}
-
-void CurlLibrary::PrepareProcessEnvironment() {
-  // libcurl speaks TLS through OpenSSL, but it also links libraries for protocols this client refuses
-  // (CURLOPT_PROTOCOLS_STR), and they bring GnuTLS, whose load-time constructor sets up its whole
-  // stack (random generator, PKCS#11 modules, p11-kit) for nobody: ~0.8 MiB resident for the process.
-  // Its own switch skips that implicit set-up; a library that does use GnuTLS sets it up explicitly
-  // (gnutls_global_init), as those libraries do. The game starts no child processes that could inherit
-  // the setting.
-  setenv("GNUTLS_NO_IMPLICIT_INIT", "1", /*overwrite=*/0);
 }
 
 void CurlLibrary::LoadInBackground() {

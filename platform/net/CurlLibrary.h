@@ -36,9 +36,6 @@ struct CurlLibrary {
 
   // Starts loading the library (and its global set-up) on a thread, if it is not loaded yet.
   static void LoadInBackground();
-  // Keeps libraries that libcurl links but this client never uses from setting themselves up when
-  // they load (see CurlLibrary.cpp). Only before any thread starts.
-  static void PrepareProcessEnvironment();
 };
 
 // The loaded library; waits for a load in progress, loads it on the first call otherwise.

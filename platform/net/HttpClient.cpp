@@ -229,10 +229,6 @@ void HttpClient::LoadInBackground() {
   CurlLibrary::LoadInBackground();
 }
 
-void HttpClient::PrepareProcessEnvironment() {
-  CurlLibrary::PrepareProcessEnvironment();
-}
-
 size_t HttpClient::InFlightCount() {
   return State().inFlight.size();
 }

@@ -40,10 +40,6 @@ class HttpClient {
   // the start-up's path and the first exchange finds them ready; without it the first exchange loads
   // them.
   static void LoadInBackground();
-  // Sets what the HTTP stack's libraries read from the environment when they load. Call it first in
-  // main(), before any thread starts (it changes the process's environment); a setting already in the
-  // environment is kept.
-  static void PrepareProcessEnvironment();
 
   // Requests started and not yet delivered or aborted.
   static size_t InFlightCount();
