@@ -7,13 +7,12 @@
 // SQLite store opened in DATA_DIR (write-ahead log, one table, one row), a Bullet world with the game's
 // contact pools stepping a ball on a plane, and one HTTPS GET of URL through the system's libcurl,
 // opened at run time, its peer verified against CA_FILE beside the system's CA directory (as the
-// game's --tracker-ca), with GnuTLS's implicit set-up skipped as the game skips it. Exit status 0 when
-// the exchange got an answer, 1 otherwise; its peak resident set size is what /usr/bin/time reports.
+// game's --tracker-ca). Exit status 0 when the exchange got an answer, 1 otherwise; its peak resident
+// set size is what /usr/bin/time reports.
 #include <btBulletDynamicsCommon.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <map>
@@ -103,7 +102,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: headless_floor URL CA_FILE DATA_DIR\n");
     return 2;
   }
-  setenv("GNUTLS_NO_IMPLICIT_INIT", "1", 0);
   const bool runtime = UseTheRuntime();
   const bool store = OpenStore(argv[3]);
   StepAWorld();
