@@ -84,13 +84,22 @@ std::string RefusedHeader(const HttpRequestOptions& options) {
   return {};
 }
 
-// Sets every libcurl option of one exchange; returns the first refusal.
-// Which CAs an exchange trusts: only `file`, or `file` besides the system's directory.
+// Which CAs an exchange trusts: only `file`, or `file` besides the system's directory; without a
+// file, the system's CAs.
 struct CaTrust {
   std::string file;
   bool besidesSystem = false;
 };
 
+// Whether libcurl's own default CA directory, besides its bundle, is the system's directory.
+bool TrustsSystemDirectoryByDefault(CURL* easy) {
+  const char* directory = nullptr;
+  if (Curl().easy_getinfo(easy, CURLINFO_CAPATH, &directory) != CURLE_OK || directory == nullptr)
+    return false;
+  return std::string_view(directory) == HttpClient::kSystemCaDirectory;
+}
+
+// Sets every libcurl option of one exchange; returns the first refusal.
 CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOptions& options,
                    const CaTrust& trust, std::string_view contentType) {
   CURL* easy = t.easy;
@@ -116,6 +125,13 @@ CURLcode Configure(HttpTransfer& t, const std::string& url, const HttpRequestOpt
     // Either only the given CAs, or the system's directory beside them.
     set(Curl().easy_setopt(easy, CURLOPT_CAPATH,
                            trust.besidesSystem ? HttpClient::kSystemCaDirectory : nullptr));
+  } else if (TrustsSystemDirectoryByDefault(easy)) {
+    // The system's CAs are both libcurl's default bundle file and the system's hashed directory, made
+    // from the same certificates (update-ca-certificates writes both). The bundle is parsed whole into
+    // every connection's store (~0.8 MiB resident, kept by libcurl's CA cache); from the directory
+    // OpenSSL reads only the certificates a chain names. So the directory alone is trusted: the same
+    // CAs, and never more than libcurl's defaults.
+    set(Curl().easy_setopt(easy, CURLOPT_CAINFO, nullptr));
   }
 
   if (options.timeoutSeconds > 0) {

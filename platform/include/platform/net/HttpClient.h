@@ -8,7 +8,8 @@
 // themselves. Requests and their results are only ever touched on the frame thread.
 //
 // TLS always verifies the peer's certificate chain and the host name. The trusted CAs are the
-// system's bundle, or a CA file (the request's own, else the client's default from the settings).
+// system's (read from their hashed directory), or a CA file (the request's own, else the client's
+// default from the settings).
 #pragma once
 
 #include <cstddef>
@@ -44,7 +45,7 @@ class HttpClient {
   static size_t InFlightCount();
 
   // The CA file used when a request names none, trusted instead of the system's CAs; empty means the
-  // system's bundle.
+  // system's CAs.
   static void SetDefaultCaFile(std::string path);
   static std::string DefaultCaFile();
   // CAs trusted besides the system's, for requests that name no CA file while no default CA file is

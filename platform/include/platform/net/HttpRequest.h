@@ -16,7 +16,7 @@ struct HttpRequestOptions {
   double timeoutSeconds = 0;  // the whole exchange; 0 sets no limit of the client's own
   bool chunked = true;        // false sends the body with a Content-Length
   std::string caFile;         // PEM file of the trusted CAs; empty: HttpClient's default CA file,
-                              // and without one the system's CA bundle
+                              // and without one the system's CAs
   // Extra request headers, sent as given. A name that is not an HTTP token or a value holding a line
   // break or NUL fails the request at once (status 0, an error naming the header) and sends nothing.
   std::vector<std::pair<std::string, std::string>> headers;
