@@ -80,6 +80,7 @@ struct StandIn<Slot, Name, Result (*)(Arguments...)> {
 #define CK_GL_FUNCTIONS(X)                                                                              \
   X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer)       \
   X(glBindTexture) X(glBindVertexArray) X(glBlendFuncSeparate) X(glBufferData)                          \
+  X(glBufferSubData)                                                                                    \
   X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X(glCompileShader) X(glCreateProgram)          \
   X(glCreateShader) X(glCullFace) X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteProgram)         \
   X(glDeleteRenderbuffers) X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) \

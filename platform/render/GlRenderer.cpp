@@ -216,12 +216,46 @@ struct GpuTexture {
   GLuint texture = 0;
 };
 
+// The merged scenery's GPU buffers, written as the merge makes its pieces: room for the whole of it
+// first, then each piece in its place. Through the copy-write target, which is nobody's drawing state
+// (the index buffer stays bound to the scenery's vertex array only).
+class StaticUpload final : public StaticGeometrySink {
+ public:
+  StaticUpload(GLuint vertices, GLuint indices) : _vertices(vertices), _indices(indices) {}
+
+  void Begin(std::size_t vertices, std::size_t mostIndices) override {
+    Reserve(_vertices, vertices * sizeof(StaticVertex));
+    Reserve(_indices, mostIndices * sizeof(std::uint32_t));
+  }
+  void WriteVertices(std::size_t first, std::span<const StaticVertex> vertices) override {
+    Write(_vertices, first * sizeof(StaticVertex), vertices.data(), vertices.size_bytes());
+  }
+  void WriteIndices(std::size_t first, std::span<const std::uint32_t> indices) override {
+    Write(_indices, first * sizeof(std::uint32_t), indices.data(), indices.size_bytes());
+  }
+
+ private:
+  static void Reserve(GLuint buffer, std::size_t bytes) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+  }
+  static void Write(GLuint buffer, std::size_t offset, const void* data, std::size_t bytes) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                    data);
+  }
+
+  GLuint _vertices;
+  GLuint _indices;
+};
+
 }  // namespace
 
 struct GlRenderer::GlState {
   GLuint meshProgram = 0, staticProgram = 0, shadowProgram = 0, particleProgram = 0, coloredProgram = 0;
   GLuint instanceBuffer = 0, cornerBuffer = 0, shadowBuffer = 0, particleBuffer = 0, streamBuffer = 0;
   GLuint staticVertices = 0, staticIndices = 0;
+  std::unique_ptr<StaticUpload> staticUpload;  // made with the two buffers above
   GLuint shadowVao = 0, particleVao = 0, trailVao = 0, uiVao = 0, staticVao = 0;
   std::vector<GLsizei> rangeCounts;
   std::vector<const void*> rangeOffsets;
@@ -268,6 +302,7 @@ struct GlRenderer::GlState {
     glGenBuffers(1, &streamBuffer);
     glGenBuffers(1, &staticVertices);
     glGenBuffers(1, &staticIndices);
+    staticUpload = std::make_unique<StaticUpload>(staticVertices, staticIndices);
     glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
 
@@ -416,19 +451,10 @@ struct GlRenderer::GlState {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
   }
 
-  // The merged scenery: its buffers follow the geometry whenever it was merged anew.
+  // The merged scenery, whose buffers the merge itself wrote (StaticUpload).
   void DrawStatic(StaticGeometry& statics, const std::vector<IndexRange>& ranges,
                   const Mat4& viewProjection) {
-    if (statics.Changed()) {
-      glBindVertexArray(staticVao);
-      glBindBuffer(GL_ARRAY_BUFFER, staticVertices);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(statics.Vertices().size() * sizeof(StaticVertex)),
-                   statics.Vertices().data(), GL_STATIC_DRAW);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(statics.Indices().size() * sizeof(std::uint32_t)),
-                   statics.Indices().data(), GL_STATIC_DRAW);
-      statics.GeometryTaken();
-    }
+    if (statics.Changed()) statics.GeometryTaken();
     if (ranges.empty()) return;
     rangeCounts.clear();
     rangeOffsets.clear();
@@ -488,6 +514,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
   }
   std::unique_ptr<GlRenderer> renderer(new GlRenderer());
   if (!renderer->_gl->Build(error)) return nullptr;
+  renderer->_statics.SetSink(renderer->_gl->staticUpload.get());
   return renderer;
 }
 

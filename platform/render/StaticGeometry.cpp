@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -74,6 +75,51 @@ bool IsRound(const MeshRenderer& renderer) {
   return !renderer.mesh && Mesh::HasDetailTiers(renderer.primitive);
 }
 
+// Whether a round primitive's tier is the tier before it again (no coarser), merged only once.
+bool SameAsTierBefore(PrimitiveKind primitive, int tier) {
+  return tier > 0 && Mesh::PrimitiveTier(primitive, tier) == Mesh::PrimitiveTier(primitive, tier - 1);
+}
+
+// The merged vertices or indices on their way to the sink: appended to a piece that is handed over
+// and reused once it is full, so that no more than about a piece of them is ever held here. What was
+// appended since the last hand-over can still be read (a cluster's triangles read its vertices).
+template <typename T>
+class PieceWriter {
+ public:
+  using Write = void (StaticGeometrySink::*)(std::size_t, std::span<const T>);
+  static constexpr std::size_t kPiece = (64 * 1024) / sizeof(T);
+
+  PieceWriter(StaticGeometrySink* sink, Write write) : _sink(sink), _write(write) { _piece.reserve(kPiece); }
+  ~PieceWriter() { assert(_piece.empty() && "the last piece was never handed over"); }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+
+  // The place of the next one appended.
+  std::size_t Next() const { return _first + _piece.size(); }
+  void Append(const T& value) { _piece.push_back(value); }
+  void Append(const std::vector<T>& values) { _piece.insert(_piece.end(), values.begin(), values.end()); }
+  // One appended since the last hand-over, by its place.
+  const T& At(std::size_t place) const {
+    assert(place >= _first && place < Next());
+    return _piece[place - _first];
+  }
+  const T* Data(std::size_t place) const { return &At(place); }
+  void HandOverIfFull() {
+    if (_piece.size() >= kPiece) HandOver();
+  }
+  void HandOver() {
+    if (_sink != nullptr && !_piece.empty()) (_sink->*_write)(_first, _piece);
+    _first += _piece.size();
+    _piece.clear();
+  }
+
+ private:
+  StaticGeometrySink* _sink;
+  Write _write;
+  std::size_t _first = 0;
+  std::vector<T> _piece;
+};
+
 VertexKey KeyOf(const MeshVertex& vertex) {
   VertexKey key;
   std::memcpy(key.bits.data(), &vertex.position, sizeof(Vec3));
@@ -83,12 +129,21 @@ VertexKey KeyOf(const MeshVertex& vertex) {
 
 }  // namespace
 
-bool StaticGeometry::IsAxisBox(const MeshRenderer& renderer, const Welded& welded, std::uint32_t base) const {
+struct StaticGeometry::Output {
+  explicit Output(StaticGeometrySink* sink)
+      : vertices(sink, &StaticGeometrySink::WriteVertices),
+        indices(sink, &StaticGeometrySink::WriteIndices) {}
+  PieceWriter<StaticVertex> vertices;
+  PieceWriter<std::uint32_t> indices;
+};
+
+bool StaticGeometry::IsAxisBox(const MeshRenderer& renderer, const Welded& welded,
+                               const StaticVertex* placed) {
   if (renderer.mesh || renderer.primitive != PrimitiveKind::Box) return false;
   for (std::size_t t = 0; t + 2 < welded.indices.size(); t += 3) {
-    const Vec3 a = _vertices[base + welded.indices[t]].position;
-    const Vec3 b = _vertices[base + welded.indices[t + 1]].position;
-    const Vec3 c = _vertices[base + welded.indices[t + 2]].position;
+    const Vec3 a = placed[welded.indices[t]].position;
+    const Vec3 b = placed[welded.indices[t + 1]].position;
+    const Vec3 c = placed[welded.indices[t + 2]].position;
     const Vec3 cross = glm::cross(b - a, c - a);
     const float area = glm::length(cross);
     if (!(area > 1e-12f) || FacingOf(cross / area) == 6) return false;
@@ -184,8 +239,6 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
   _clusters.clear();
   _facings.clear();
   _rounds.clear();
-  _vertices.clear();
-  _indices.clear();
   _mergedAt = Transform::PoseClock();
   _light[0] = light.lightDirection;
   _light[1] = Vec3(light.lightColor);
@@ -219,6 +272,24 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
     groups[at->second].push_back(renderer);
   }
 
+  // Counted first, so that the sink can make room for all of it before any piece comes.
+  std::size_t vertexTotal = 0, mostIndices = 0;
+  const auto count = [&vertexTotal, &mostIndices](const Welded& welded) {
+    vertexTotal += welded.vertices.size();
+    mostIndices += welded.indices.size();
+  };
+  for (const auto& group : groups) {
+    for (const MeshRenderer* renderer : group) count(WeldedOf(*renderer->ResolvedMeshPointer()));
+  }
+  for (const MeshRenderer* renderer : rounds) {
+    for (int tier = 0; tier < Mesh::kDetailTiers; ++tier) {
+      if (!SameAsTierBefore(renderer->primitive, tier))
+        count(WeldedOf(*Mesh::PrimitiveTier(renderer->primitive, tier)));
+    }
+  }
+  if (_sink != nullptr) _sink->Begin(vertexTotal, mostIndices);
+  Output out(_sink);
+
   std::vector<std::uint64_t> usedMeshes;
   // Per cluster, the facing sets of its other parts, then those of its small parts.
   std::vector<std::array<std::vector<std::uint32_t>, 2 * kFacings>> facingIndices;
@@ -250,14 +321,14 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
         const Welded& welded = WeldedOf(mesh);
         const Mat4 model = renderer.GetTransform().LocalToWorld();
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-        const auto base = static_cast<std::uint32_t>(_vertices.size());
+        const auto base = static_cast<std::uint32_t>(out.vertices.Next());
         Vec3 partMin(std::numeric_limits<float>::max()), partMax(-std::numeric_limits<float>::max());
         for (const MeshVertex& vertex : welded.vertices) {
-          const StaticVertex out =
+          const StaticVertex placed =
               PlacedVertex(vertex, model, normalMatrix, renderer, toLight, lightColor, ambient);
-          _vertices.push_back(out);
-          partMin = glm::min(partMin, out.position);
-          partMax = glm::max(partMax, out.position);
+          out.vertices.Append(placed);
+          partMin = glm::min(partMin, placed.position);
+          partMax = glm::max(partMax, placed.position);
         }
         cluster.min = glm::min(cluster.min, partMin);
         cluster.max = glm::max(cluster.max, partMax);
@@ -273,7 +344,8 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
         for (std::size_t t = 0; t + 2 < welded.indices.size(); t += 3) {
           const std::uint32_t i0 = base + welded.indices[t], i1 = base + welded.indices[t + 1],
                               i2 = base + welded.indices[t + 2];
-          const Vec3 a = _vertices[i0].position, b = _vertices[i1].position, c2 = _vertices[i2].position;
+          const Vec3 a = out.vertices.At(i0).position, b = out.vertices.At(i1).position,
+                     c2 = out.vertices.At(i2).position;
           // The winding decides what the rasteriser culls, so the facing comes from the world-space
           // triangle, not from the stored normal.
           const Vec3 cross = glm::cross(b - a, c2 - a);
@@ -289,8 +361,10 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
           }
           facingIndices[c][f].insert(facingIndices[c][f].end(), {i0, i1, i2});
         }
-        if (IsAxisBox(renderer, welded, base)) boxes.push_back({partMin, partMax});
+        if (!welded.vertices.empty() && IsAxisBox(renderer, welded, out.vertices.Data(base)))
+          boxes.push_back({partMin, partMax});
       }
+      out.vertices.HandOverIfFull();  // the cluster's triangles no longer read its vertices
       cluster.center = (cluster.min + cluster.max) * 0.5f;
       cluster.radius = glm::length(cluster.max - cluster.center);
       _clusters.push_back(cluster);
@@ -301,15 +375,20 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
         const auto& indices = facingIndices[c][f];
         if (indices.empty()) continue;
         Facing facing = facings[c][f];
-        facing.range = {static_cast<std::uint32_t>(_indices.size()),
+        facing.range = {static_cast<std::uint32_t>(out.indices.Next()),
                         static_cast<std::uint32_t>(indices.size())};
-        _indices.insert(_indices.end(), indices.begin(), indices.end());
+        out.indices.Append(indices);
+        out.indices.HandOverIfFull();
         _facings.push_back(facing);
       }
     }
   }
-  MergeRounds(rounds, toLight, lightColor, ambient, usedMeshes);
-  _indexCount = _indices.size();
+  MergeRounds(rounds, toLight, lightColor, ambient, usedMeshes, out);
+  out.vertices.HandOver();
+  out.indices.HandOver();
+  _vertexCount = out.vertices.Next();
+  _indexCount = out.indices.Next();
+  assert(_vertexCount == vertexTotal && _indexCount <= mostIndices);
 
   // Keep the welded forms of the meshes still in use only.
   std::sort(usedMeshes.begin(), usedMeshes.end());
@@ -319,7 +398,8 @@ void StaticGeometry::Merge(const std::vector<MeshRenderer*>& renderers, const Re
 }
 
 void StaticGeometry::MergeRounds(const std::vector<const MeshRenderer*>& rounds, Vec3 toLight,
-                                 Vec3 lightColor, Vec3 ambient, std::vector<std::uint64_t>& usedMeshes) {
+                                 Vec3 lightColor, Vec3 ambient, std::vector<std::uint64_t>& usedMeshes,
+                                 Output& out) {
   for (const MeshRenderer* renderer : rounds) {
     _slots[renderer->Serial()].member = static_cast<std::int64_t>(_members.size());
     const Mesh& mesh = *renderer->ResolvedMeshPointer();
@@ -339,26 +419,33 @@ void StaticGeometry::MergeRounds(const std::vector<const MeshRenderer*>& rounds,
       const MeshRenderer& renderer = *round.renderer;
       const std::shared_ptr<const Mesh>& mesh = Mesh::PrimitiveTier(renderer.primitive, tier);
       const auto t = static_cast<std::size_t>(tier);
-      if (tier > 0 && mesh == Mesh::PrimitiveTier(renderer.primitive, tier - 1)) {
+      if (SameAsTierBefore(renderer.primitive, tier)) {
         round.tiers[t] = round.tiers[t - 1];  // no coarser than the tier before
         continue;
       }
       usedMeshes.push_back(mesh->Id());
       const Welded& welded = WeldedOf(*mesh);
       const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(round.model)));
-      const auto base = static_cast<std::uint32_t>(_vertices.size());
+      const auto base = static_cast<std::uint32_t>(out.vertices.Next());
       for (const MeshVertex& vertex : welded.vertices) {
-        _vertices.push_back(
+        out.vertices.Append(
             PlacedVertex(vertex, round.model, normalMatrix, renderer, toLight, lightColor, ambient));
       }
-      round.tiers[t].first = static_cast<std::uint32_t>(_indices.size());
+      round.tiers[t].first = static_cast<std::uint32_t>(out.indices.Next());
       for (std::size_t i = 0; i + 2 < welded.indices.size(); i += 3) {
         const std::uint32_t i0 = base + welded.indices[i], i1 = base + welded.indices[i + 1],
                             i2 = base + welded.indices[i + 2];
-        if (!NonDegenerate(_vertices[i0].position, _vertices[i1].position, _vertices[i2].position)) continue;
-        _indices.insert(_indices.end(), {i0, i1, i2});
+        if (!NonDegenerate(out.vertices.At(i0).position, out.vertices.At(i1).position,
+                           out.vertices.At(i2).position)) {
+          continue;
+        }
+        out.indices.Append(i0);
+        out.indices.Append(i1);
+        out.indices.Append(i2);
       }
-      round.tiers[t].count = static_cast<std::uint32_t>(_indices.size()) - round.tiers[t].first;
+      round.tiers[t].count = static_cast<std::uint32_t>(out.indices.Next()) - round.tiers[t].first;
+      out.vertices.HandOverIfFull();
+      out.indices.HandOverIfFull();
     }
   }
 }
@@ -438,12 +525,6 @@ void StaticGeometry::Append(IndexRange range, std::vector<IndexRange>& out) {
   } else {
     out.push_back(range);
   }
-}
-
-void StaticGeometry::GeometryTaken() {
-  _changed = false;
-  std::vector<StaticVertex>().swap(_vertices);
-  std::vector<std::uint32_t>().swap(_indices);
 }
 
 }  // namespace platform

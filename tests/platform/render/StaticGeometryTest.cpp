@@ -2,6 +2,9 @@
 // unseen, checked through the null renderer's frame (no GL context needed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "platform/core/GameObject.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Renderer.h"
@@ -175,6 +178,106 @@ TEST_F(StaticGeometryTest, SceneryMadeAgainIsMergedAgain) {
     EXPECT_EQ(statics.MergedRenderers(), 8u);
     Destroy(level);
     Step();
+  }
+}
+
+// What a renderer's buffers would receive: the sizes once per merge, then the pieces, each element
+// counted as it is written.
+class RecordingSink final : public StaticGeometrySink {
+ public:
+  void Begin(std::size_t vertices, std::size_t mostIndices) override {
+    ++begins;
+    this->vertices.assign(vertices, {});
+    indices.assign(mostIndices, 0);
+    vertexWrites.assign(vertices, 0);
+    indexWrites.assign(mostIndices, 0);
+    largestPieceBytes = 0;
+  }
+  void WriteVertices(std::size_t first, std::span<const StaticVertex> piece) override {
+    ASSERT_LE(first + piece.size(), vertices.size());
+    std::copy(piece.begin(), piece.end(), vertices.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t i = 0; i < piece.size(); ++i) ++vertexWrites[first + i];
+    largestPieceBytes = std::max(largestPieceBytes, piece.size_bytes());
+  }
+  void WriteIndices(std::size_t first, std::span<const std::uint32_t> piece) override {
+    ASSERT_LE(first + piece.size(), indices.size());
+    std::copy(piece.begin(), piece.end(), indices.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t i = 0; i < piece.size(); ++i) ++indexWrites[first + i];
+    largestPieceBytes = std::max(largestPieceBytes, piece.size_bytes());
+  }
+
+  int begins = 0;
+  std::vector<StaticVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  std::vector<int> vertexWrites, indexWrites;
+  std::size_t largestPieceBytes = 0;
+};
+
+// The merged geometry goes to the renderer's buffers in pieces, never whole, and lands in its place:
+// every vertex and kept index written exactly once, every drawn triangle inside the part it came from,
+// and the same ranges drawn as without a sink (the null renderer's merge).
+TEST_F(StaticGeometryTest, TheMergedSceneryReachesItsBuffersPieceByPieceInItsPlace) {
+  std::vector<const MeshRenderer*> parts;
+  Transform& stand = GameObject::Create("Stand").GetTransform();
+  for (int i = 0; i < 900; ++i) {  // a crowd: bodies with heads resting on them (undersides left out)
+    const Vec3 seat{(i % 30) * 1.2f - 18.0f, (i / 30) * 1.5f, 20.0f + (i / 30) * 1.0f};
+    MeshRenderer& body = Add(PrimitiveKind::Box, seat, &stand, {0.2f, 0.4f, 0.8f, 1.0f});
+    body.GetTransform().SetLocalScale({0.6f, 0.8f, 0.4f});
+    MeshRenderer& head = Add(PrimitiveKind::Box, seat + Vec3{0, 0.6f, 0}, &stand, {0.9f, 0.7f, 0.6f, 1.0f});
+    head.GetTransform().SetLocalScale({0.3f, 0.4f, 0.3f});
+    parts.push_back(&body);
+    parts.push_back(&head);
+  }
+  for (int i = 0; i < 6; ++i) parts.push_back(&Add(PrimitiveKind::Sphere, {i * 2.0f - 5.0f, 0, 6}));
+
+  RecordingSink sink;
+  StaticGeometry statics;
+  statics.SetSink(&sink);
+  StaticGeometry headless;
+  for (int merge = 1; merge <= 2; ++merge) {
+    SCOPED_TRACE("merge " + std::to_string(merge));
+    const SceneBatches scene = SceneBatches::Build(*camera, statics, Screen::Aspect());
+    const SceneBatches unsunk = SceneBatches::Build(*camera, headless, Screen::Aspect());
+    EXPECT_EQ(sink.begins, merge);
+    ASSERT_EQ(statics.MergedRenderers(), parts.size());
+    ASSERT_EQ(sink.vertices.size(), statics.VertexCount());
+    EXPECT_LT(statics.IndexCount(), sink.indices.size()) << "the heads' undersides are left out";
+    EXPECT_TRUE(
+        std::all_of(sink.vertexWrites.begin(), sink.vertexWrites.end(), [](int n) { return n == 1; }));
+    for (std::size_t i = 0; i < sink.indices.size(); ++i) {
+      ASSERT_EQ(sink.indexWrites[i], i < statics.IndexCount() ? 1 : 0) << "index " << i;
+    }
+    const std::size_t wholeBytes =
+        statics.VertexCount() * sizeof(StaticVertex) + statics.IndexCount() * sizeof(std::uint32_t);
+    EXPECT_LT(sink.largestPieceBytes * 4, wholeBytes) << "never held whole";
+
+    ASSERT_FALSE(scene.staticRanges.empty());
+    ASSERT_EQ(scene.staticRanges.size(), unsunk.staticRanges.size());
+    for (std::size_t r = 0; r < scene.staticRanges.size(); ++r) {
+      EXPECT_EQ(scene.staticRanges[r].first, unsunk.staticRanges[r].first);
+      EXPECT_EQ(scene.staticRanges[r].count, unsunk.staticRanges[r].count);
+    }
+    std::size_t drawn = 0;
+    for (const IndexRange& range : scene.staticRanges) {
+      ASSERT_LE(range.first + range.count, statics.IndexCount());
+      for (std::uint32_t i = range.first; i + 2 < range.first + range.count; i += 3, ++drawn) {
+        const Vec3 a = sink.vertices.at(sink.indices[i]).position,
+                   b = sink.vertices.at(sink.indices[i + 1]).position,
+                   c = sink.vertices.at(sink.indices[i + 2]).position;
+        const Vec3 lo = glm::min(a, glm::min(b, c)), hi = glm::max(a, glm::max(b, c));
+        const bool inOnePart = std::any_of(parts.begin(), parts.end(), [&](const MeshRenderer* part) {
+          const Mat4 model = part->GetTransform().LocalToWorld();
+          const Mesh& mesh = *part->ResolvedMeshPointer();
+          const Vec3 min = Vec3(model * Vec4(mesh.BoundsMin(), 1.0f)) - Vec3(1e-4f);
+          const Vec3 max = Vec3(model * Vec4(mesh.BoundsMax(), 1.0f)) + Vec3(1e-4f);
+          return glm::all(glm::greaterThanEqual(lo, min)) && glm::all(glm::lessThanEqual(hi, max));
+        });
+        ASSERT_TRUE(inOnePart) << "triangle at index " << i;
+        ASSERT_GT(glm::length(glm::cross(b - a, c - a)), 0.0f) << "triangle at index " << i;
+      }
+    }
+    EXPECT_GT(drawn, 1000u);
+    RenderSettings::Current().ambientColor = {0.3f, 0.3f, 0.3f, 1.0f};  // merged anew next time
   }
 }
 

@@ -36,12 +36,18 @@
 // tier, tier after tier; each frame, one in the view volume adds the range of the tier its size in the
 // render target asks for (DetailTier), so the merged scenery is never merged again for a change of
 // size, and round ones drawn at the same tier join into one range.
+//
+// The merged geometry is never held whole on the CPU: a merge counts it first, hands the sizes to its
+// sink (StaticGeometrySink, the renderer's GPU buffers), and then writes it there piece by piece from
+// small scratch buffers it reuses. What stays here is only what culling needs (clusters, facing sets,
+// round primitives and their ranges). Without a sink (the null renderer) the pieces go nowhere.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +69,18 @@ struct StaticVertex {
 struct IndexRange {
   std::uint32_t first = 0;
   std::uint32_t count = 0;
+};
+
+// Where a merge writes its geometry. Begin comes once per merge with the number of vertices and the
+// most indices it will write (triangles that draw nothing are left out, so it may write fewer: see
+// StaticGeometry::IndexCount); every vertex and every index it keeps is then written exactly once, at
+// its place. The spans live only for the call.
+class StaticGeometrySink {
+ public:
+  virtual ~StaticGeometrySink() = default;
+  virtual void Begin(std::size_t vertices, std::size_t mostIndices) = 0;
+  virtual void WriteVertices(std::size_t first, std::span<const StaticVertex> vertices) = 0;
+  virtual void WriteIndices(std::size_t first, std::span<const std::uint32_t> indices) = 0;
 };
 
 class StaticGeometry {
@@ -89,14 +107,15 @@ class StaticGeometry {
   void Visible(const Frustum& frustum, Vec3 eye, std::vector<IndexRange>& out,
                DetailTier* detail = nullptr) const;
 
-  // True after a merge until the geometry has been handed over (GeometryTaken).
+  // Where the merges from now on write their geometry (none: it is dropped); not owned.
+  void SetSink(StaticGeometrySink* sink) { _sink = sink; }
+
+  // True after a merge until the caller has seen it (GeometryTaken).
   bool Changed() const { return _changed; }
-  const std::vector<StaticVertex>& Vertices() const { return _vertices; }
-  const std::vector<std::uint32_t>& Indices() const { return _indices; }
-  // The caller has copied the geometry (to the GPU): the CPU copy is freed.
-  void GeometryTaken();
+  void GeometryTaken() { _changed = false; }
 
   std::size_t MergedRenderers() const { return _members.size(); }
+  std::size_t VertexCount() const { return _vertexCount; }
   std::size_t IndexCount() const { return _indexCount; }
   // How many times the geometry was merged since this object was made.
   std::size_t Merges() const { return _merges; }
@@ -157,16 +176,17 @@ class StaticGeometry {
   };
 
   bool Mergeable(const MeshRenderer& renderer, const Mesh& mesh) const;
-  // Whether the merged part whose welded vertices start at `base` is a box primitive with its faces
+  // Whether the merged part whose placed vertices start at `placed` is a box primitive with its faces
   // on the axes (a solid that fills its bounds).
-  bool IsAxisBox(const MeshRenderer& renderer, const Welded& welded, std::uint32_t base) const;
+  static bool IsAxisBox(const MeshRenderer& renderer, const Welded& welded, const StaticVertex* placed);
   // Whether a downward triangle lies on the top of one of `boxes` (or at most kRestGap above it, or
   // inside it) with the box reaching under all of it: then nothing can see it but through that gap.
   static bool RestsOnBox(Vec3 a, Vec3 b, Vec3 c, const std::vector<Box>& boxes);
   void Merge(const std::vector<MeshRenderer*>& renderers, const RenderSettings& light,
              std::vector<const MeshRenderer*>& loose);
+  struct Output;  // the merge's pieces on their way to the sink
   void MergeRounds(const std::vector<const MeshRenderer*>& rounds, Vec3 toLight, Vec3 lightColor,
-                   Vec3 ambient, std::vector<std::uint64_t>& usedMeshes);
+                   Vec3 ambient, std::vector<std::uint64_t>& usedMeshes, Output& out);
   void VisibleRounds(const Frustum& frustum, DetailTier* detail, std::vector<IndexRange>& out) const;
   static void Append(IndexRange range, std::vector<IndexRange>& out);
   // Whether the facing set's triangles can face `eye` only at a grazing angle.
@@ -181,8 +201,8 @@ class StaticGeometry {
   std::vector<Facing> _facings;
   std::vector<Round> _rounds;
   std::unordered_map<std::uint64_t, Welded> _welded;
-  std::vector<StaticVertex> _vertices;
-  std::vector<std::uint32_t> _indices;
+  StaticGeometrySink* _sink = nullptr;
+  std::size_t _vertexCount = 0;
   std::size_t _indexCount = 0;
   std::uint64_t _mergedAt = 0;  // the pose clock when last merged
   Vec3 _light[3]{};             // direction, colour and ambient when last merged
